@@ -1,0 +1,173 @@
+// The console: compiled text drawn into video memory, and the small services around it.
+#include "console/console.h"
+
+#include "content/compiled_text.h"
+#include "platform/platform.h"
+
+namespace tutor {
+
+uint8_t mono_attributes[4] = {0x07, 0x70, 0x07, 0x0F};
+uint8_t color_attributes[4] = {0x0A, 0x30, 0x0E, 0x0F};
+uint16_t color_adapter = 0;
+uint16_t retrace_wait = 0;
+
+uint8_t* text_ptr = nullptr;
+uint8_t cur_attr = CODE_COLOR_0;
+uint16_t resume_pending = 0;
+uint16_t resume_offset = 0;
+uint8_t resume_column = 0;
+uint8_t cursor_placed = 0;
+
+namespace {
+
+constexpr uint32_t DAY = 8640000;  // hundredths of a second in a day
+
+// The visible block cursor of in-page codes, scan lines 0 to 13.
+void place_cursor(int row, int column) {
+  if (cursor_placed) return;
+  platform().set_cursor_position(row, column);
+  platform().set_cursor_shape(0x00, 0x0D);
+  cursor_placed = 1;
+}
+
+uint8_t fill_attribute() { return active_attributes()[0]; }
+
+}  // namespace
+
+uint8_t* active_attributes() { return color_adapter ? color_attributes : mono_attributes; }
+
+uint8_t render_line(int row) {
+  int offset;
+  int column;
+  if (resume_pending) {
+    offset = resume_offset;
+    column = resume_column;
+  } else {
+    offset = row * ROW_BYTES;
+    column = 0;
+  }
+  uint8_t result = 0;
+  for (;; text_ptr++) {
+    uint8_t b = *text_ptr;
+    if (b == CODE_END_LINE) {
+      text_ptr++;
+      break;
+    }
+    if (b < 0x80) {
+      cursor_placed = 0;
+      platform().store_cell(offset, b, active_attributes()[(cur_attr - CODE_COLOR_0) & 3]);
+      offset += 2;
+      column++;
+    } else if (b == CODE_END_PAGE || b == CODE_END_TEXT) {
+      result = b;
+      break;
+    } else if (is_color_code(b)) {
+      cur_attr = b;
+    } else if (b == CODE_TX_BEGIN || b == CODE_WAIT) {
+      result = b;
+      place_cursor(row, column);
+    } else if (is_pause_code(b)) {
+      place_cursor(row, column);
+      resume_pending = 1;
+      resume_offset = static_cast<uint16_t>(offset);
+      resume_column = static_cast<uint8_t>(column);
+      text_ptr++;
+      return b;
+    }
+    // Any other byte has no meaning here and is skipped.
+  }
+  resume_pending = 0;
+  cursor_placed = 0;
+  return result;
+}
+
+void clear_screen() {
+  erase_screen();
+  cur_attr = CODE_COLOR_0;
+  resume_pending = 0;
+  video_off();
+  hide_cursor();
+}
+
+void erase_screen() {
+  platform().scroll_window(true, 0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1, fill_attribute());
+}
+
+void video_on() {
+  platform().set_display(true);
+  retrace_wait = 1;
+}
+
+void video_off() {
+  platform().set_display(false);
+  retrace_wait = 0;
+}
+
+void hide_cursor() {
+  platform().set_cursor_shape(0x20, 0x00);
+  platform().set_cursor_position(24, 79);
+}
+
+void scroll_up(int top, int bottom) {
+  platform().scroll_window(true, 1, top, 0, bottom, SCREEN_COLS - 1, fill_attribute());
+  hide_cursor();
+}
+
+void scroll_down(int top, int bottom) {
+  platform().scroll_window(false, 1, top, 0, bottom, SCREEN_COLS - 1, fill_attribute());
+  hide_cursor();
+}
+
+int key_available() { return platform().key_available() ? 1 : 0; }
+
+void beep() { platform().bell(); }
+
+uint32_t read_clock() { return platform().time_of_day(); }
+
+uint32_t elapsed_since(uint32_t start) {
+  uint32_t now = read_clock();
+  return now >= start ? now - start : now + DAY - start;
+}
+
+void idle_until(uint32_t start, uint32_t length) {
+  uint32_t elapsed = elapsed_since(start);
+  if (elapsed < length) platform().wait_for_key(length - elapsed);
+}
+
+void write_text(const char* text) {
+  // The console's string output ends at a '$' as well as at the end.
+  for (const char* p = text; *p && *p != '$'; p++) platform().teletype(static_cast<uint8_t>(*p));
+}
+
+void write_console_text(const char* text) {
+  for (const char* p = text; *p; p++) {
+    if (*p == '\n') platform().teletype('\r');
+    platform().teletype(static_cast<uint8_t>(*p));
+  }
+}
+
+int put_char(int c) {
+  platform().teletype(static_cast<uint8_t>(c & 0x7F));
+  return c;
+}
+
+void reset_console_state() {
+  mono_attributes[0] = 0x07;
+  mono_attributes[1] = 0x70;
+  mono_attributes[2] = 0x07;
+  mono_attributes[3] = 0x0F;
+  color_attributes[0] = 0x0A;
+  color_attributes[1] = 0x30;
+  color_attributes[2] = 0x0E;
+  color_attributes[3] = 0x0F;
+  color_adapter = 0;
+  retrace_wait = 0;
+  text_ptr = nullptr;
+  cur_attr = CODE_COLOR_0;
+  resume_pending = 0;
+  resume_offset = 0;
+  resume_column = 0;
+  cursor_placed = 0;
+}
+
+}  // namespace tutor

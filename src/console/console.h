@@ -1,0 +1,46 @@
+// The console: render_line into video memory, and the small screen, key and clock services.
+#pragma once
+
+#include <cstdint>
+
+namespace tutor {
+
+// Attribute sets of the four colour codes, indexed by code - 0x81.
+extern uint8_t mono_attributes[4];
+extern uint8_t color_attributes[4];
+extern uint16_t color_adapter;  // 0 monochrome, 1 colour
+extern uint16_t retrace_wait;   // 1 while the display is on
+
+extern uint8_t* text_ptr;
+extern uint8_t cur_attr;
+extern uint16_t resume_pending;
+extern uint16_t resume_offset;
+extern uint8_t resume_column;
+extern uint8_t cursor_placed;
+
+// The active attribute set.
+uint8_t* active_attributes();
+
+uint8_t render_line(int row);
+void clear_screen();
+void erase_screen();
+void video_on();
+void video_off();
+void hide_cursor();
+void scroll_up(int top, int bottom);
+void scroll_down(int top, int bottom);
+int key_available();
+void beep();
+uint32_t read_clock();
+uint32_t elapsed_since(uint32_t start);
+// Blocks until a key waits or `length` hundredths have passed since `start`:
+// what a timed wait does instead of spinning between its checks.
+void idle_until(uint32_t start, uint32_t length);
+void write_text(const char* text);
+// Writes a text the way standard output does on the console: "\n" is CR LF.
+void write_console_text(const char* text);
+int put_char(int c);
+
+void reset_console_state();
+
+}  // namespace tutor

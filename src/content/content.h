@@ -1,0 +1,59 @@
+// Content files: the stored (scrambled) form, the markup and its line compiler, screen images.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "content/compiled_text.h"
+
+namespace tutor {
+
+// The fixed key of the stored form.
+extern const uint8_t ScrambleKey[8];
+
+// Reader state.
+extern std::FILE* content_file;
+extern int key_index;
+// The colour remembered while compiling (0x81..0x84).
+extern uint8_t compile_color;
+// Compiling never writes at or past this address; null means no limit is set.
+// What happens at the limit is up to the loader (cut for images, error for topics).
+extern uint8_t* compile_limit;
+extern bool compile_overflow;  // a byte was refused at the limit
+
+// Opens a content file of the current directory; internal_error(4) if it can't.
+void open_content_file(const char* name);
+void close_content_file();
+// The next decoded character (0..127), or -1 at end of file.
+int read_content_char();
+// The stored byte of the next plain character of content_file, or -1.
+int encode_content_char();
+// One character in either direction, at a key position.
+inline uint8_t encode_byte(uint8_t plain, int position) {
+  return static_cast<uint8_t>((plain * 2) ^ ScrambleKey[position & 7]);
+}
+inline uint8_t decode_byte(uint8_t stored, int position) {
+  return static_cast<uint8_t>((stored ^ ScrambleKey[position & 7]) >> 1);
+}
+
+// A block from the heap, or internal_error(1).
+uint8_t* alloc_or_die(int size);
+
+// Writes one compiled byte at text_ptr (nothing at the limit).
+void emit_byte(uint8_t b);
+bool compile_line();
+bool compile_char(int c);
+int compile_code();
+
+bool is_blank(int c);
+bool is_kept(int c);
+bool is_visible(int c);
+void put_text(char* dest, const char* src);
+
+// A new 2080-byte ScreenImage compiled from the named file.
+uint8_t* load_screen_image(const char* name);
+
+// Back to the state at program start (closes the file, forgets the limit).
+void reset_content_state();
+
+}  // namespace tutor

@@ -1,0 +1,33 @@
+// Topics: the title line, page headers, the table of contents and the document block.
+#pragma once
+
+#include <cstdint>
+
+#include "content/compiled_text.h"
+
+namespace tutor {
+
+struct TocEntry {
+  uint16_t kind;
+  uint8_t* text;  // the page's CODE_END_PAGE byte; null in the end mark
+  char title[PAGE_TITLE_SIZE];
+};
+
+extern TocEntry toc[TOC_SIZE];
+extern char topic_title[TOPIC_TITLE_SIZE];
+extern TocEntry* cur_page;  // null: no entry (before entry 0)
+extern uint8_t* doc_base;
+
+// Compiles the topic open as content_file into doc_base, toc and topic_title.
+void load_topic();
+void start_page(uint16_t kind);
+void new_toc_entry(uint16_t kind);
+void read_title(char* dest, int size);
+int skip_blanks();
+// The entry of the page with index n, or null.
+TocEntry* find_page(int n);
+// Releases doc_base (if held) and forgets the topic.
+void release_topic();
+void reset_topic_state();
+
+}  // namespace tutor

@@ -1,0 +1,142 @@
+// The program run: display question, logo, main menu, ordering screen and quitting.
+#include "driver/driver.h"
+
+#include <cstdlib>
+
+#include "console/console.h"
+#include "content/compiled_text.h"
+#include "content/content.h"
+#include "content/topic.h"
+#include "platform/platform.h"
+#include "viewer/viewer.h"
+
+namespace tutor {
+
+uint8_t* menu_image = nullptr;
+
+namespace {
+
+constexpr uint32_t LOGO_TIME = 500;  // hundredths
+
+// The display question, with the cursor placed where the answer goes.
+uint8_t display_prompt[] = "Press M if a monochrome display is connected, C if color: \x86";
+
+const char please_wait[] = "please wait ...";
+
+void release_image(uint8_t*& image) {
+  std::free(image);
+  image = nullptr;
+}
+
+}  // namespace
+
+void setup_display() {
+  if ((platform().equipment_word() & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_MONOCHROME) {
+    color_adapter = 0;
+  } else {
+    color_adapter = 1;
+    // The question stands in plain grey whatever the answer will be.
+    uint8_t saved = color_attributes[0];
+    color_attributes[0] = 0x07;
+    clear_screen();
+    cur_attr = CODE_COLOR_0;
+    text_ptr = display_prompt;
+    render_line(12);
+    video_on();
+    if (to_upper(read_key()) == 'M') {
+      color_attributes[1] = 0x70;
+      color_attributes[2] = 0x07;
+      color_attributes[3] = 0x0F;
+    } else {
+      color_attributes[0] = saved;
+    }
+    write_text(please_wait);
+  }
+  hide_cursor();
+}
+
+void show_screen(uint8_t* image) {
+  clear_screen();
+  text_ptr = image;
+  // Row 25 lies below the screen; the image block ends in zero bytes for it.
+  for (int row = 0; row <= SCREEN_ROWS; row++) render_line(row);
+  video_on();
+}
+
+void logo_wait() {
+  uint32_t start = read_clock();
+  for (;;) {
+    if (elapsed_since(start) >= LOGO_TIME) return;
+    if (!key_available()) {
+      idle_until(start, LOGO_TIME);
+      continue;
+    }
+    CommandCode command = read_command();
+    if (command == CMD_NEXT_PAGE) return;
+    if (command == CMD_PAUSE) {
+      // Held until Ctrl-Q; the time held still counts towards the five seconds.
+      while (read_command() != CMD_RESUME) {
+      }
+    }
+  }
+}
+
+const char* topic_file_name(CommandCode command) {
+  switch (command) {
+    case CMD_TOPIC_1: return "INTRO";
+    case CMD_TOPIC_2: return "LOGICDES";
+    case CMD_TOPIC_3: return "ALARMDES";
+    case CMD_TOPIC_4: return "GLOSSARY";
+    case CMD_ORDER: return "ORDER";
+    default: return nullptr;
+  }
+}
+
+void show_order_screen() {
+  doc_base = load_screen_image("ORDER");
+  show_screen(doc_base);
+  release_image(doc_base);
+  read_key();
+}
+
+void menu_loop() {
+  for (;;) {
+    show_screen(menu_image);
+    for (;;) {
+      while (key_available()) read_key();
+      CommandCode command = read_command();
+      if (command == CMD_QUIT) {
+        restore_console();
+        platform().exit_program(0);
+      }
+      const char* name = topic_file_name(command);
+      if (!name) {
+        beep();
+        continue;
+      }
+      write_text(please_wait);
+      hide_cursor();
+      if (command == CMD_ORDER)
+        show_order_screen();
+      else
+        run_topic(name);
+      break;
+    }
+  }
+}
+
+void run_program() {
+  setup_display();
+  doc_base = load_screen_image("LOGO.SCR");
+  show_screen(doc_base);
+  release_image(doc_base);
+  logo_wait();
+  menu_image = load_screen_image("MENU.SCR");
+  menu_loop();
+  // The menu loop ends only through exit_program.
+  platform().exit_program(0);
+}
+
+void reset_driver_state() { release_image(menu_image); }
+
+}  // namespace tutor

@@ -1,0 +1,24 @@
+// The program run: display set-up, logo, menu, ordering screen, quitting.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/keyboard.h"
+
+namespace tutor {
+
+extern uint8_t* menu_image;
+
+void setup_display();
+void show_screen(uint8_t* image);
+void logo_wait();
+const char* topic_file_name(CommandCode command);
+void menu_loop();
+void show_order_screen();
+void restore_console();
+// The whole run; ends through exit_program.
+[[noreturn]] void run_program();
+
+void reset_driver_state();
+
+}  // namespace tutor

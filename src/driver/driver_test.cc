@@ -1,0 +1,253 @@
+// Tests of the keyboard readers, the display question, the logo wait, the menu and fatal errors.
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/console.h"
+#include "content/content.h"
+#include "driver/errors.h"
+#include "platform/fake_session.h"
+
+namespace tutor {
+namespace {
+
+TEST(ReadCommand, KeyTable) {
+  FakeSession s;
+  struct Case {
+    std::string keys;
+    CommandCode command;
+  } cases[] = {
+      {"\x13", CMD_PAUSE},     {"\x11", CMD_RESUME},    {"q", CMD_QUIT},
+      {"Q", CMD_QUIT},         {"r", CMD_RETURN},       {" ", CMD_NEXT_PAGE},
+      {"b", CMD_BACK_UP},      {"g", CMD_GO_TO_PAGE},   {"p", CMD_PRINT},
+      {"u", CMD_SCROLL_UP},    {"D", CMD_SCROLL_DOWN},  {"1", CMD_TOPIC_1},
+      {"4", CMD_TOPIC_4},      {"h", CMD_ORDER},        {"\r", CMD_ENTER},
+      {"x", CMD_NONE},         {"\n", CMD_NONE},        {"\x1b", CMD_NONE},
+      {std::string("\0\x49", 2), CMD_SCROLL_UP},        {std::string("\0\x51", 2), CMD_SCROLL_DOWN},
+      {std::string("\0\x48", 2), CMD_NONE},             {std::string("\0\x7f", 2), CMD_NONE},
+      {"\xd1", CMD_QUIT},  // a byte above 127 is reduced to its low 7 bits
+  };
+  for (const Case& c : cases) {
+    s.fake.add_keys(c.keys);
+    EXPECT_EQ(read_command(), c.command) << "keys " << c.keys;
+    EXPECT_EQ(s.fake.keys_left(), 0u) << "an extended key is read whole";
+  }
+}
+
+TEST(ReadCommand, PlainKeyDropsTheSecondByteOfAnExtendedKey) {
+  FakeSession s;
+  s.fake.add_extended(SCAN_PGDN);
+  s.fake.add_keys("7");
+  EXPECT_EQ(read_plain_key(), 0);
+  EXPECT_EQ(read_plain_key(), '7');
+}
+
+// The question, then the attribute set each answer gives.
+TEST(SetupDisplay, ColourAdapterAsksAndTakesTheAnswer) {
+  struct Case {
+    char key;
+    uint8_t set[4];
+  } cases[] = {
+      {'M', {0x07, 0x70, 0x07, 0x0F}},
+      {'m', {0x07, 0x70, 0x07, 0x0F}},
+      {'C', {0x0A, 0x30, 0x0E, 0x0F}},
+      {'\r', {0x0A, 0x30, 0x0E, 0x0F}},
+      {'z', {0x0A, 0x30, 0x0E, 0x0F}},
+  };
+  for (const Case& c : cases) {
+    FakeSession s;
+    s.fake.add_key(static_cast<uint8_t>(c.key));
+    setup_display();
+    EXPECT_EQ(color_adapter, 1);
+    EXPECT_EQ(s.fake.row(12),
+              "Press M if a monochrome display is connected, C if color: please wait ...       ");
+    EXPECT_EQ(s.fake.attr_at(12, 0), 0x07);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(color_attributes[i], c.set[i]) << c.key << " " << i;
+    EXPECT_FALSE(s.fake.cursor_visible());
+  }
+}
+
+TEST(SetupDisplay, TheCursorWaitsAfterTheQuestion) {
+  FakeSession s;
+  EXPECT_THROW(setup_display(), KeysExhausted);  // stopped while waiting for the answer
+  EXPECT_TRUE(s.fake.display_enabled);
+  EXPECT_TRUE(s.fake.cursor_visible());
+  EXPECT_EQ(s.fake.cursor_row, 12);
+  EXPECT_EQ(s.fake.cursor_col, 58);
+}
+
+TEST(SetupDisplay, MonochromeAdapterAsksNothing) {
+  FakeSession s;
+  s.fake.equipment = EQUIPMENT_MONOCHROME;
+  setup_display();
+  EXPECT_EQ(color_adapter, 0);
+  EXPECT_EQ(s.fake.screen().find("Press"), std::string::npos);
+  EXPECT_EQ(s.fake.screen().find("please wait"), std::string::npos);
+  EXPECT_EQ(mono_attributes[1], 0x70);
+}
+
+// How long the logo stands, by the keys typed meanwhile (times in hundredths).
+TEST(LogoWait, EndsAfterFiveSecondsOrBySpaceOrAfterAHold) {
+  struct Key {
+    uint8_t byte;
+    uint32_t due;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    uint32_t ends_at;
+    int bells;
+  } cases[] = {
+      {"no key", {}, 500, 0},
+      {"space", {{' ', 120}}, 120, 0},
+      {"other keys are dropped", {{'x', 100}, {'r', 200}}, 500, 0},
+      {"hold across the end", {{0x13, 100}, {' ', 200}, {0x11, 700}}, 700, 0},
+      {"hold released in time", {{0x13, 100}, {0x11, 300}}, 500, 0},
+  };
+  for (const Case& c : cases) {
+    FakeSession s;
+    s.fake.clock = 8639900;  // the wait spans midnight
+    for (const Key& k : c.keys) s.fake.add_key(k.byte, k.due);
+    logo_wait();
+    EXPECT_EQ((s.fake.clock + 100) % 8640000, c.ends_at) << c.name;
+    EXPECT_EQ(s.fake.bells, c.bells) << c.name;
+  }
+}
+
+TEST(InternalError, WritesItsMessageAndExitsWithStatusOne) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {
+      {1, "  Internal error: insufficient memory. \n"},
+      {2, "  Internal error: premature end of file encountered. \n"},
+      {3, "  Internal error: table of contents array exceeded.  \n"},
+      {4, "  Internal error: required file not found. \n"},
+      {5, "  Internal error: error in table of contents. \n"},
+      {6, "  Internal error: invalid control char detected. \n"},
+      {7, "  Internal error: invalid command to next_opr (). \n"},
+      {8, "  Internal error: too many lines in u_scroll (). \n"},
+      {9, "  Internal error: topic file too large. \n"},
+      {42, "  Internal error: 42 \n"},
+      {-3, "  Internal error: -3 \n"},
+  };
+  for (const Case& c : cases) {
+    FakeSession s;
+    video_off();
+    try {
+      internal_error(c.code);
+      FAIL() << "internal_error returned";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(s.fake.stdout_text, c.text);
+    EXPECT_TRUE(s.fake.restored);
+    EXPECT_TRUE(s.fake.cursor_visible());
+    EXPECT_EQ(s.fake.cursor_start, 0x0B);
+    EXPECT_EQ(s.fake.cursor_end, 0x0D);
+  }
+}
+
+// Runs the program in a directory holding the given markup files, packed.
+struct ProgramTest : ::testing::Test {
+  std::filesystem::path old_dir = std::filesystem::current_path();
+  std::filesystem::path dir;
+
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("tutor-driver-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    write("LOGO.SCR", "~C3  LOGO LINE\n");
+    write("MENU.SCR", "MENU\nChoose: ~WI\n");
+    write("ORDER", "ORDER SCREEN\n");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+  }
+  static void write(const char* name, const std::string& markup) {
+    std::ofstream out(name, std::ios::binary);
+    for (size_t i = 0; i < markup.size(); i++)
+      out.put(static_cast<char>(encode_byte(static_cast<uint8_t>(markup[i]), static_cast<int>(i))));
+  }
+  static int run(FakeSession& s) {
+    try {
+      run_program();
+    } catch (const ProgramExit& e) {
+      return e.status;
+    } catch (const KeysExhausted&) {
+      ADD_FAILURE() << "the program waited for a key at\n" << s.fake.screen();
+    }
+    return -1;
+  }
+};
+
+TEST_F(ProgramTest, LogoMenuOrderingScreenAndQuit) {
+  FakeSession s;
+  s.fake.add_keys("c");
+  s.fake.add_keys("h", 100);      // during the logo: dropped
+  s.fake.add_keys("x", 600);      // on the menu: one beep
+  s.fake.add_keys("H", 700);      // the ordering screen
+  s.fake.add_keys("k", 800);      // any key leaves it
+  s.fake.add_keys("q", 900);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_EQ(s.fake.bells, 1);
+  EXPECT_TRUE(s.fake.restored);
+  EXPECT_EQ(s.fake.row(0).substr(0, 4), "    ");  // the screen is erased at the end
+}
+
+TEST_F(ProgramTest, MenuShowsAndTypeAheadIsDiscarded) {
+  FakeSession s;
+  s.fake.add_keys("c");
+  s.fake.add_keys(" ", 50);         // Space ends the logo
+  s.fake.add_keys("xyz", 50);       // typed before the menu is drawn: discarded
+  s.fake.add_keys("Q", 60);
+  EXPECT_EQ(run(s), 0);
+  EXPECT_EQ(s.fake.bells, 0);
+}
+
+TEST_F(ProgramTest, TheMenuPlacesItsCursorAtItsWaitCode) {
+  FakeSession s;
+  s.fake.add_keys("c");
+  s.fake.add_keys(" ", 10);
+  EXPECT_THROW(run_program(), KeysExhausted);  // stopped on the menu
+  EXPECT_EQ(s.fake.row(1).substr(0, 9), "Choose:  ");
+  EXPECT_TRUE(s.fake.cursor_visible());
+  EXPECT_EQ(s.fake.cursor_row, 1);
+  EXPECT_EQ(s.fake.cursor_col, 8);
+}
+
+TEST_F(ProgramTest, PageDownAtTheQuestionDoesNotQuit) {
+  FakeSession s;
+  s.fake.add_extended(SCAN_PGDN);  // its second byte reads as Q
+  s.fake.add_keys(" ", 10);
+  s.fake.add_keys("h", 20);
+  try {
+    run_program();
+    FAIL() << "returned";
+  } catch (const ProgramExit& e) {
+    FAIL() << "the program ended with status " << e.status;
+  } catch (const KeysExhausted&) {
+  }
+  EXPECT_EQ(s.fake.row(0).substr(0, 12), "ORDER SCREEN");
+}
+
+TEST_F(ProgramTest, MissingMenuIsAnInternalError) {
+  std::filesystem::remove("MENU.SCR");
+  FakeSession s;
+  s.fake.add_keys("c");
+  EXPECT_EQ(run(s), 1);
+  EXPECT_EQ(s.fake.stdout_text, "  Internal error: required file not found. \n");
+  EXPECT_TRUE(s.fake.restored);
+  EXPECT_EQ(s.fake.clock, 500u);  // after the whole logo wait
+}
+
+}  // namespace
+}  // namespace tutor

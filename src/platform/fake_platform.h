@@ -1,0 +1,100 @@
+// A complete platform for tests: scripted keys on a virtual clock, recorded devices.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tutor {
+
+// Thrown by exit_program: the program ended with this status.
+struct ProgramExit {
+  int status;
+};
+
+// Thrown when the program waits for a key and the script has none left, so
+// that a test never hangs.
+struct KeysExhausted : std::runtime_error {
+  KeysExhausted() : std::runtime_error("the program waits for a key the script does not give") {}
+};
+
+class FakePlatform : public Platform {
+ public:
+  FakePlatform();
+
+  // --- Script and observation. ---
+  uint16_t equipment = EQUIPMENT_COLOR_80;
+  uint32_t clock = 0;  // virtual time of day, hundredths
+  int bells = 0;
+  int presents = 0;       // present() calls while the display was on
+  bool restored = false;  // restore_terminal() was called
+  std::string stdout_text;
+
+  // Keys due at a virtual time. Key bytes as read_key_byte gives them.
+  void add_keys(std::string_view bytes, uint32_t due = 0);
+  void add_key(uint8_t byte, uint32_t due = 0);
+  // An extended key: 0 then the second byte.
+  void add_extended(uint8_t second, uint32_t due = 0);
+  size_t keys_left() const { return keys_.size(); }
+  // Visible text of a row (80 characters) and of the whole screen.
+  std::string row(int r) const;
+  std::string screen() const;
+
+  // Printer: a record of the bytes taken. A fault can be set to come at the
+  // status test or at the n-th byte (counted from 1).
+  std::string printed;
+  bool printer_is_open = false;
+  int printer_opens = 0;
+  uint8_t printer_fault_status = 0;     // status test gives this when non-zero
+  int printer_fault_at_byte = 0;        // this byte fails with PRINTER_IO_ERROR
+  // Serial port.
+  std::string sent;
+  std::vector<uint8_t> serial_params;   // every set-up's parameter byte
+  uint16_t serial_status = SERIAL_THR_EMPTY;
+  uint8_t modem_lines_in = MODEM_CTS | MODEM_DSR;
+  uint8_t modem_lines_out = 0;
+  int modem_status_reads = 0;
+  int serial_drains = 0;
+
+  // --- Platform. ---
+  uint16_t equipment_word() override { return equipment; }
+  bool key_available() override;
+  uint8_t read_key_byte() override;
+  void wait_for_key(uint32_t hundredths) override;
+  uint32_t time_of_day() override { return clock; }
+  void bell() override { bells++; }
+  void present() override;
+  void restore_terminal() override { restored = true; }
+  void write_stdout(std::string_view text) override { stdout_text.append(text); }
+
+  void printer_open() override;
+  uint8_t printer_status() override;
+  uint8_t printer_output(uint8_t byte) override;
+  void printer_close() override { printer_is_open = false; }
+
+  uint16_t serial_init(uint8_t params) override;
+  void serial_send(uint8_t byte) override { sent.push_back(static_cast<char>(byte)); }
+  void modem_control(uint8_t lines) override { modem_lines_out = lines; }
+  uint8_t modem_status() override;
+  void serial_drain() override { serial_drains++; }
+
+  // Advances the virtual clock, wrapping at midnight.
+  void advance(uint32_t hundredths);
+
+ protected:
+  void end_program(int status) override { throw ProgramExit{status}; }
+
+ private:
+  struct Key {
+    uint8_t byte;
+    uint32_t due;  // absolute virtual time (not wrapped)
+  };
+  std::deque<Key> keys_;
+  uint64_t elapsed_ = 0;  // virtual time since the fake was made, unwrapped
+};
+
+}  // namespace tutor

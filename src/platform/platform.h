@@ -1,0 +1,126 @@
+// The machine the tutorial runs on: video memory, keyboard, clock, printer, serial port.
+//
+// Everything above this folder reaches the outside world only through the
+// Platform object installed with set_platform(). The base class holds the
+// emulated text video memory and the cursor, which both implementations share;
+// the terminal implementation shows that memory, the fake lets tests read it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tutor {
+
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLS = 80;
+constexpr int ROW_BYTES = SCREEN_COLS * 2;
+// Room below the visible screen, as on a colour adapter's 16 KB of text
+// memory. Stores that fall outside it are dropped.
+constexpr int VIDEO_MEMORY_BYTES = 16384;
+
+// Cursor shape with this bit set in its start line is switched off.
+constexpr uint8_t CURSOR_OFF_BIT = 0x20;
+
+// Equipment word bits 4-5: the initial video mode.
+constexpr uint16_t EQUIPMENT_VIDEO_MASK = 0x30;
+constexpr uint16_t EQUIPMENT_MONOCHROME = 0x30;  // 80 x 25 on a monochrome adapter
+constexpr uint16_t EQUIPMENT_COLOR_80 = 0x20;    // 80 x 25 on a colour adapter
+
+// Printer status byte (AH of the printer services).
+constexpr uint8_t PRINTER_TIMEOUT = 0x01;
+constexpr uint8_t PRINTER_IO_ERROR = 0x08;
+constexpr uint8_t PRINTER_SELECTED = 0x10;
+constexpr uint8_t PRINTER_OUT_OF_PAPER = 0x20;
+constexpr uint8_t PRINTER_NOT_BUSY = 0x80;
+
+// Serial status word: line status in the high byte, modem status in the low.
+constexpr uint16_t SERIAL_TIMEOUT = 0x8000;
+constexpr uint16_t SERIAL_THR_EMPTY = 0x2000;
+constexpr uint16_t SERIAL_BREAK = 0x1000;
+constexpr uint8_t MODEM_DTR = 0x01;
+constexpr uint8_t MODEM_RTS = 0x02;
+constexpr uint8_t MODEM_CTS = 0x10;
+constexpr uint8_t MODEM_DSR = 0x20;
+
+class Platform {
+ public:
+  Platform();
+  virtual ~Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // --- Video memory: byte pairs of character and attribute. ---
+  uint8_t video[VIDEO_MEMORY_BYTES];
+  int cursor_row = 0;
+  int cursor_col = 0;
+  uint8_t cursor_start = 0x0B;  // scan lines; bit 5 of the start switches it off
+  uint8_t cursor_end = 0x0D;
+  bool display_enabled = true;
+
+  // One 16-bit store of a cell at a byte offset; dropped outside the memory.
+  void store_cell(int offset, uint8_t ch, uint8_t attr);
+  uint8_t char_at(int row, int col) const;
+  uint8_t attr_at(int row, int col) const;
+  // The visible text of one row, characters only.
+  std::string_view row_text(int row, char* buf80) const;
+  void set_cursor_position(int row, int col);
+  void set_cursor_shape(uint8_t start, uint8_t end);
+  bool cursor_visible() const { return (cursor_start & CURSOR_OFF_BIT) == 0; }
+  // Window scroll of `lines` lines (0 clears the window); up moves rows up.
+  void scroll_window(bool up, int lines, int top, int left, int bottom, int right, uint8_t fill_attr);
+  // The mode-control register's display-enable bit.
+  void set_display(bool on);
+  // Teletype output at the cursor: the cell keeps its attribute, text wraps at
+  // the end of a row, CR and LF move the cursor, LF on the last row scrolls.
+  void teletype(uint8_t ch);
+
+  // --- Services each implementation provides. ---
+  // Bits 4-5 tell the adapter: EQUIPMENT_MONOCHROME or EQUIPMENT_COLOR_80.
+  virtual uint16_t equipment_word() = 0;
+  // A key is waiting (never blocks).
+  virtual bool key_available() = 0;
+  // The next key byte; blocks until one comes. An extended key arrives as 0
+  // and then its second byte.
+  virtual uint8_t read_key_byte() = 0;
+  // Blocks until a key is available or `hundredths` have passed; used where
+  // the spec's loops would poll, so that waiting costs no CPU.
+  virtual void wait_for_key(uint32_t hundredths) = 0;
+  // Hundredths of a second since midnight, 0 .. 8,639,999.
+  virtual uint32_t time_of_day() = 0;
+  virtual void bell() = 0;
+  // Video memory changed or the program is about to wait: show it if the
+  // display is on.
+  virtual void present() = 0;
+  // Puts the terminal back as it was before the start.
+  virtual void restore_terminal() = 0;
+  // Standard output of the process (after restore_terminal on a terminal).
+  virtual void write_stdout(std::string_view text) = 0;
+  // Ends the program with an exit status; never returns.
+  [[noreturn]] void exit_program(int status);
+
+  // LPT1. Status and output give the printer status byte.
+  virtual void printer_open() = 0;
+  virtual uint8_t printer_status() = 0;
+  virtual uint8_t printer_output(uint8_t byte) = 0;
+  virtual void printer_close() = 0;
+
+  // COM1. Set-up with a BIOS parameter byte gives the serial status word.
+  virtual uint16_t serial_init(uint8_t params) = 0;
+  virtual void serial_send(uint8_t byte) = 0;
+  virtual void modem_control(uint8_t lines) = 0;
+  virtual uint8_t modem_status() = 0;
+  // Waits, bounded, until the bytes handed over have left the port.
+  virtual void serial_drain() = 0;
+
+ protected:
+  // Ends the process (or, in the fake, throws); exit_program aborts if it returns.
+  virtual void end_program(int status) = 0;
+  // Called when the display is switched on or off.
+  virtual void display_changed() {}
+};
+
+// The platform in use. Tests install a fake, the program a terminal.
+Platform& platform();
+void set_platform(Platform* p);
+
+}  // namespace tutor

@@ -1,0 +1,37 @@
+// The page viewer: topic loop, page frame, page play by kind, in-page codes.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/keyboard.h"
+
+namespace tutor {
+
+// The line buffer of the header line and the directory lines.
+extern char work_line[83];
+
+// Topic loop and frame.
+void run_topic(const char* name);
+void draw_page_frame();
+char* make_header_line();
+uint8_t* cmd_line_first();
+uint8_t* cmd_line_full();
+uint8_t* cmd_line_last();
+bool ends_page(int command);
+void next_opr(int command);
+
+// Page play.
+int play_page();
+int draw_rows(int last_row);
+int run_live_region();
+int scroll_region();
+int await_page_command();
+uint8_t* next_line(uint8_t* line);
+uint8_t* prev_line(uint8_t* line);
+uint8_t* s2_status_line();
+uint8_t* s3_status_line();
+
+// In-page codes.
+int handle_page_code(int code);
+
+}  // namespace tutor
