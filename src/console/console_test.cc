@@ -77,7 +77,7 @@ TEST_F(ConsoleTest, WaitAndTransmitAreReportedAtTheLineEnd) {
   } cases[] = {
       {{'a', CODE_WAIT, 'b', 0x00}, CODE_WAIT, 1},
       {{CODE_TX_BEGIN, 'x', 0x00}, CODE_TX_BEGIN, 0},
-      {{'a', CODE_TX_BEGIN, 'b', CODE_WAIT, 0x00}, CODE_WAIT, 1},  // the later code is reported
+      {{'a', CODE_TX_BEGIN, 'b', CODE_WAIT, 0x00}, CODE_WAIT, 2},  // the later code is reported
       {{'a', CODE_WAIT, CODE_TX_BEGIN, 0x00}, CODE_TX_BEGIN, 1},   // one placement for one place
   };
   for (const Case& c : cases) {
