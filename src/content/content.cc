@@ -1,0 +1,207 @@
+// Content files: the descrambling reader, the line compiler and screen images.
+#include "content/content.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "content/topic.h"
+#include "driver/errors.h"
+
+namespace tutor {
+
+const uint8_t ScrambleKey[8] = {0x6B, 0xD2, 0x17, 0xA8, 0x3E, 0xC5, 0x90, 0x4D};
+
+std::FILE* content_file = nullptr;
+int key_index = 0;
+uint8_t compile_color = CODE_COLOR_0;
+uint8_t* compile_limit = nullptr;
+bool compile_overflow = false;
+void (*compile_hook)(CompileEvent event, int detail) = nullptr;
+
+namespace {
+
+// The last bytes of a screen image always stay 0x00: show_screen draws 26
+// rows, each up to the next 0x00, so it never reads past the block.
+constexpr int IMAGE_ZERO_TAIL = 26;
+
+// Set while a screen image compiles: page headers then compile to nothing.
+bool loading_image = false;
+
+// A value outside 0x81..0x84 for codes that wrote nothing.
+constexpr int NO_CODE = 0;
+
+int fold_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+void notify(CompileEvent event, int detail) {
+  if (compile_hook) compile_hook(event, detail);
+}
+
+}  // namespace
+
+void open_content_file(const char* name) {
+  close_content_file();
+  content_file = std::fopen(name, "rb");
+  if (!content_file) internal_error(4);
+}
+
+void close_content_file() {
+  if (content_file) std::fclose(content_file);
+  content_file = nullptr;
+}
+
+int read_content_char() {
+  if (!content_file) return -1;
+  int b = std::getc(content_file);
+  if (b == EOF) return -1;
+  int c = decode_byte(static_cast<uint8_t>(b), key_index);
+  key_index = (key_index + 1) & 7;
+  return c;
+}
+
+int encode_content_char() {
+  if (!content_file) return -1;
+  int p = std::getc(content_file);
+  if (p == EOF) return -1;
+  int b = encode_byte(static_cast<uint8_t>(p), key_index);
+  key_index = (key_index + 1) & 7;
+  return b;
+}
+
+uint8_t* alloc_or_die(int size) {
+  void* block = std::malloc(static_cast<size_t>(size));
+  if (!block) internal_error(1);
+  return static_cast<uint8_t*>(block);
+}
+
+void emit_byte(uint8_t b) {
+  if (compile_limit && text_ptr >= compile_limit) {
+    compile_overflow = true;
+    notify(EVENT_BYTE_REFUSED, b);
+    return;
+  }
+  *text_ptr++ = b;
+  notify(EVENT_BYTE_WRITTEN, b);
+}
+
+bool compile_line() {
+  for (;;) {
+    int c = read_content_char();
+    if (c == -1) return false;
+    if (compile_char(c)) return true;
+  }
+}
+
+bool compile_char(int c) {
+  if (c == '\n') {
+    emit_byte(CODE_END_LINE);
+    if (cur_page && cur_page->kind == KIND_S3) emit_byte(compile_color);
+    return true;
+  }
+  if (c == '~') {
+    int r = compile_code();
+    if (is_color_code(r)) compile_color = static_cast<uint8_t>(r);
+    return false;
+  }
+  if (is_kept(c)) {
+    emit_byte(static_cast<uint8_t>(c));
+  } else if (c >= 0) {
+    notify(EVENT_CHAR_DROPPED, c);
+  }
+  return false;
+}
+
+int compile_code() {
+  int a = read_content_char();
+  int b = read_content_char();
+  int read = (a == -1) ? 0 : (b == -1) ? 1 : 2;
+  a = fold_upper(a);
+  b = fold_upper(b);
+
+  uint8_t code = 0;
+  switch (a) {
+    case 'C':
+      if (b >= '0' && b <= '3') code = static_cast<uint8_t>(CODE_COLOR_0 + (b - '0'));
+      break;
+    case 'P':
+      if (b >= '1' && b <= '4') code = static_cast<uint8_t>(CODE_PAUSE_1 + (b - '1'));
+      break;
+    case 'T':
+      if (b == 'X') code = CODE_TX_BEGIN;
+      break;
+    case 'W':
+      if (b == 'I') code = CODE_WAIT;
+      break;
+    case 'E':
+      if (b == 'T') code = CODE_TX_END;
+      break;
+    case 'S':
+      if (b >= '1' && b <= '3') {
+        uint16_t kind = static_cast<uint16_t>('S' * 256 + b);
+        notify(EVENT_PAGE_HEADER, kind);
+        if (loading_image) return NO_CODE;
+        start_page(kind);
+        return CODE_END_PAGE;
+      }
+      break;
+    default:
+      break;
+  }
+  if (code == 0) {
+    notify(EVENT_UNKNOWN_CODE, read);
+    return NO_CODE;
+  }
+  emit_byte(code);
+  return code;
+}
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_kept(int c) { return (c >= 0x20 && c <= 0x7E) || c == CHAR_STX || c == CHAR_ETX; }
+bool is_visible(int c) { return c >= 0x21 && c <= 0x7E; }
+
+void put_text(char* dest, const char* src) {
+  while (*src) *dest++ = *src++;
+}
+
+uint8_t* load_screen_image(const char* name) {
+  open_content_file(name);
+  return compile_screen_image();
+}
+
+uint8_t* compile_screen_image() {
+  uint8_t* block = alloc_or_die(SCREEN_IMAGE_SIZE);
+  std::memset(block, CODE_END_LINE, SCREEN_IMAGE_SIZE);
+  key_index = 0;
+  text_ptr = block;
+
+  // An image belongs to no page: no colour bytes after its line ends, and the
+  // colour remembered for topics stays as it was.
+  TocEntry* saved_page = cur_page;
+  uint8_t saved_color = compile_color;
+  cur_page = nullptr;
+  loading_image = true;
+  compile_limit = block + SCREEN_IMAGE_SIZE - IMAGE_ZERO_TAIL;
+  compile_overflow = false;
+
+  while (compile_line()) {
+  }
+
+  compile_limit = nullptr;
+  loading_image = false;
+  cur_page = saved_page;
+  compile_color = saved_color;
+  close_content_file();
+  return block;
+}
+
+void reset_content_state() {
+  close_content_file();
+  key_index = 0;
+  compile_color = CODE_COLOR_0;
+  compile_limit = nullptr;
+  compile_overflow = false;
+  compile_hook = nullptr;
+  loading_image = false;
+}
+
+}  // namespace tutor

@@ -1,0 +1,211 @@
+// Page printing on LPT1: confirmation, sheets of page text with banner and closing lines, faults.
+#include "devices/printer.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "content/compiled_text.h"
+#include "content/topic.h"
+#include "driver/keyboard.h"
+#include "navigation/navigation.h"
+#include "platform/platform.h"
+#include "viewer/viewer.h"
+
+namespace tutor {
+
+const char banner_text[68] = "tutor - an interactive tutorial in digital logic design            ";
+
+namespace {
+
+// Screen rows of the printout, 79 columns each.
+constexpr char CONFIRM_TEXT[] =
+    "                          Print page?  (press Y or N)                          ";
+constexpr char PRINTING_TEXT[] =
+    "           Printing current page.  Press Q to stop (within 2 lines).           ";
+constexpr char FAULT_TEXT[] =
+    "                           >>> Error in printing <<<                           ";
+constexpr char RESUME_TEXT[] =
+    "                        Press any key to resume tutorial                       ";
+constexpr char BLANK_TEXT[] =
+    "                                                                               ";
+static_assert(sizeof(CONFIRM_TEXT) == 80 && sizeof(PRINTING_TEXT) == 80 &&
+              sizeof(FAULT_TEXT) == 80 && sizeof(RESUME_TEXT) == 80 && sizeof(BLANK_TEXT) == 80);
+
+constexpr int SHEET_LINES = 55;
+// print_line's result when it met the end of the text.
+constexpr int TEXT_ENDED = 0x80;
+constexpr uint8_t LINE_FEED = 0x0A;
+constexpr uint8_t FORM_FEED = 0x0C;
+constexpr uint8_t ESC = 0x1B;
+
+// Epson: emphasised and double-strike print on, and off.
+constexpr uint8_t EMPHASIS_ON[4] = {ESC, 'E', ESC, 'G'};
+constexpr uint8_t EMPHASIS_OFF[4] = {ESC, 'F', ESC, 'H'};
+
+constexpr uint8_t PRINTER_FAULT = PRINTER_TIMEOUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
+
+// Texts print_line is pointed at for the spacing lines.
+uint8_t empty_line[] = {CODE_END_LINE};
+uint8_t form_feed_line[] = {FORM_FEED, CODE_END_LINE};
+
+// The banner template: banner_text, three blanks, "page", three blanks.
+constexpr int BANNER_NUMBER_COLUMN = 75;
+char banner[78];
+
+uint8_t* as_text(char* line) { return reinterpret_cast<uint8_t*>(line); }
+
+// render_line only reads the text it is pointed at.
+void draw_row(int row, const char* text) {
+  text_ptr = reinterpret_cast<uint8_t*>(const_cast<char*>(text));
+  render_line(row);
+}
+
+int put_sequence(const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; i++) {
+    if (!printer_put(bytes[i])) return 0;
+  }
+  return 1;
+}
+
+int put_string(const char* text) {
+  return put_sequence(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
+}
+
+// The sheets of the page from its first line; false at a printer fault.
+bool print_sheets() {
+  // Where the page's text goes on. Kept apart from text_ptr, which the
+  // banner, header, closing and form-feed lines point elsewhere.
+  uint8_t* position = cur_page->text + 1;
+  int sheet = 1;
+  bool ended = false;
+  bool stopped = false;
+  while (!ended && !stopped) {
+    text_ptr = as_text(banner_line(sheet));
+    if (!print_line()) return false;
+    text_ptr = empty_line;
+    print_line();
+    text_ptr = empty_line;
+    print_line();
+    if (sheet == 1) {
+      emphasis_on();
+      text_ptr = as_text(make_header_line());
+      if (!print_line()) return false;
+      emphasis_off();
+      text_ptr = empty_line;
+      print_line();
+    }
+    text_ptr = position;
+
+    for (int n = 0; n < SHEET_LINES; n++) {
+      int result = print_line();
+      if (result == TEXT_ENDED) {
+        ended = true;
+        break;
+      }
+      if (result == 0) return false;
+      if (key_available()) {
+        if (read_command() == CMD_QUIT) {
+          stopped = true;
+          break;
+        }
+        beep();
+      }
+    }
+    position = text_ptr;
+
+    if (ended && !stopped) {
+      if (cur_page->kind == KIND_S3 || cur_page->kind == KIND_S2) {
+        text_ptr = cur_page->kind == KIND_S3 ? s3_status_line() : s2_status_line();
+        if (!print_line()) return false;
+      }
+      emphasis_on();
+      text_ptr = cmd_line_full();
+      if (!print_line()) return false;
+      emphasis_off();
+    }
+
+    text_ptr = form_feed_line;
+    print_line();
+    sheet++;
+  }
+  return true;
+}
+
+}  // namespace
+
+void print_page() {
+  cur_attr = CODE_COLOR_0;
+  draw_row(24, BLANK_TEXT);
+  cur_attr = CODE_COLOR_1;
+  draw_row(23, CONFIRM_TEXT);
+
+  if (to_upper(read_key()) != 'Y') return;
+
+  draw_row(23, PRINTING_TEXT);
+  platform().printer_open();
+  bool printed = printer_ready() && print_sheets();
+  // The device is let go before the fault display waits for its key.
+  platform().printer_close();
+  if (!printed) {
+    print_error();
+    return;
+  }
+  while (key_available()) read_key();
+}
+
+int print_line() {
+  for (;;) {
+    uint8_t b = *text_ptr++;
+    switch (b) {
+      case CODE_END_LINE: return printer_put(LINE_FEED);
+      case CODE_END_PAGE:
+      case CODE_END_TEXT: return TEXT_ENDED;
+      case CHAR_STX:
+        if (!put_string("<STX>")) return 0;
+        break;
+      case CHAR_ETX:
+        if (!put_string("<ETX>")) return 0;
+        break;
+      case CODE_COLOR_0:
+        if (!emphasis_off()) return 0;
+        break;
+      case CODE_COLOR_1:
+      case CODE_COLOR_3:
+        if (!emphasis_on()) return 0;
+        break;
+      default:
+        // Every other code, CODE_COLOR_2 among them, prints nothing.
+        if ((b >= 0x20 && b <= 0x7E) || b == FORM_FEED) {
+          if (!printer_put(b)) return 0;
+        }
+        break;
+    }
+  }
+}
+
+int printer_ready() { return (platform().printer_status() & PRINTER_FAULT) ? 0 : 1; }
+
+int printer_put(uint8_t byte) { return (platform().printer_output(byte) & PRINTER_FAULT) ? 0 : 1; }
+
+int emphasis_on() { return put_sequence(EMPHASIS_ON, 4); }
+
+int emphasis_off() { return put_sequence(EMPHASIS_OFF, 4); }
+
+char* banner_line(int sheet) {
+  std::memcpy(banner, banner_text, 67);
+  std::memcpy(banner + 67, "   page   ", 10);
+  banner[77] = '\0';
+  format_decimal(banner + BANNER_NUMBER_COLUMN, static_cast<unsigned>(sheet), 3);
+  return banner;
+}
+
+void print_error() {
+  beep();
+  cur_attr = CODE_COLOR_1;
+  draw_row(23, FAULT_TEXT);
+  draw_row(24, RESUME_TEXT);
+  cur_attr = CODE_COLOR_0;
+  read_key();
+}
+
+}  // namespace tutor

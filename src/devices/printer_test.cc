@@ -1,0 +1,263 @@
+// Page printing on the fake printer: the exact bytes of whole printouts, keys, faults.
+#include "devices/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "content/compiled_text.h"
+#include "content/topic.h"
+#include "platform/fake_session.h"
+#include "viewer/topic_fixture.h"
+
+namespace tutor {
+namespace {
+
+const std::string ON =
+    "\x1b"
+    "E"
+    "\x1b"
+    "G";
+const std::string OFF =
+    "\x1b"
+    "F"
+    "\x1b"
+    "H";
+const std::string FORM_FEED = "\f\n";
+const std::string CMD_LINE =
+    " Space: next page    B: back up   G: go to page   P: print   R: return to menu ";
+const std::string CLOSING = ON + CMD_LINE + "\n" + OFF;
+
+const std::string CONFIRM_ROW =
+    "                          Print page?  (press Y or N)                          ";
+const std::string PRINTING_ROW =
+    "           Printing current page.  Press Q to stop (within 2 lines).           ";
+const std::string FAULT_ROW =
+    "                           >>> Error in printing <<<                           ";
+const std::string RESUME_ROW =
+    "                        Press any key to resume tutorial                       ";
+
+std::string banner(int sheet) {
+  return std::string(banner_text) + "   page " + std::to_string(sheet) + "\n";
+}
+
+// The header line of page 1 with the emphasis around it, then the empty line.
+std::string header(const std::string& topic, const std::string& title) {
+  std::string line = " " + topic + std::string(21 - topic.size(), ' ') + " " + title +
+                     std::string(35 - title.size(), ' ') + std::string(14, ' ') + "page 1 ";
+  return ON + line + "\n" + OFF + "\n";
+}
+
+// The start of the first sheet, up to the page's first byte.
+std::string first_sheet_top(const std::string& topic, const std::string& title) {
+  return banner(1) + "\n\n" + header(topic, title);
+}
+
+// A topic "Lines" with one S1 page "Many" of `count` lines "line 1", "line 2", ...
+std::string numbered_lines(int count, std::string* printed_lines) {
+  std::string markup = "Lines\n~S1 Many\n";
+  for (int n = 1; n <= count; n++) {
+    markup += "line " + std::to_string(n) + "\n";
+    if (printed_lines) *printed_lines += "line " + std::to_string(n) + "\n";
+  }
+  return markup;
+}
+
+class PrintTest : public ::testing::Test {
+ protected:
+  FakeSession s;
+  ContentDir dir;
+
+  std::string print(std::string_view markup, std::string_view keys = "y") {
+    load_markup(dir, markup);
+    s.fake.add_keys(keys);
+    print_page();
+    EXPECT_FALSE(s.fake.printer_is_open);
+    return s.fake.printed;
+  }
+
+  void expect_fault_rows() {
+    EXPECT_EQ(s.fake.row(23).substr(0, 79), FAULT_ROW);
+    EXPECT_EQ(s.fake.row(24).substr(0, 79), RESUME_ROW);
+    EXPECT_EQ(s.fake.attr_at(24, 30), active_attributes()[1]);
+    EXPECT_EQ(s.fake.bells, 1);
+  }
+};
+
+TEST_F(PrintTest, ShortS1Page) {
+  std::string out = print("Gates\n~S1 First page\nHello\nworld\n");
+  EXPECT_EQ(
+      out, banner(1) + "\n\n" + ON +
+               " Gates                 First page                                       page 1 \n" +
+               OFF + "\n" + OFF + "Hello\nworld\n" + CLOSING + FORM_FEED);
+  EXPECT_EQ(s.fake.printer_opens, 1);
+  EXPECT_EQ(s.fake.row(23).substr(0, 79), PRINTING_ROW);
+  EXPECT_EQ(s.fake.row(24).substr(0, 79), std::string(79, ' '));
+  EXPECT_EQ(s.fake.bells, 0);
+  EXPECT_EQ(cur_page, &toc[0]);
+}
+
+TEST_F(PrintTest, S2PageEndsWithItsStatusLine) {
+  std::string out = print("Live\n~S2 Scrolling in\nfirst\nsecond\n");
+  EXPECT_EQ(out, first_sheet_top("Live", "Scrolling in") + OFF + "first\nsecond\n" + OFF +
+                     std::string(24, ' ') + ON + " Ctrl-S: pause    Ctrl-Q: resume " + OFF + "\n" +
+                     CLOSING + FORM_FEED);
+}
+
+TEST_F(PrintTest, S3PagePrintsItsColourBytesAndStatusLine) {
+  std::string out = print("Roll\n~S3 Scroll me\nalpha\n~C3beta\ngamma\n");
+  // Every line starts with its colour byte, and one follows the last line end.
+  EXPECT_EQ(out, first_sheet_top("Roll", "Scroll me") + OFF + "alpha\n" + OFF + ON + "beta\n" + ON +
+                     "gamma\n" + ON + OFF + std::string(15, ' ') + ON +
+                     " U or PgUp: scroll up     D or PgDn: scroll down " + OFF + "\n" + CLOSING +
+                     FORM_FEED);
+}
+
+TEST_F(PrintTest, ColourCodesSwitchEmphasis) {
+  std::string out = print("C\n~S1 Colours\n~C2a~C1b~C2c~C0d~C3e~C2f\n");
+  // CODE_COLOR_2 leaves the emphasis as it stands, on or off.
+  EXPECT_EQ(out, first_sheet_top("C", "Colours") + OFF + "a" + ON + "b" + "c" + OFF + "d" + ON +
+                     "e" + "f\n" + CLOSING + FORM_FEED);
+}
+
+TEST_F(PrintTest, OtherCodesPrintNothingAndBlockDataPrints) {
+  std::string out = print(
+      "C\n~S1 Codes\ngo~P2 on~WI~TX\n\x02"
+      "AB\x03\n~ETend~P4\n");
+  EXPECT_EQ(out, first_sheet_top("C", "Codes") + OFF + "go on\n<STX>AB<ETX>\nend\n" + CLOSING +
+                     FORM_FEED);
+}
+
+TEST_F(PrintTest, PageOf54LinesPrintsOnOneSheet) {
+  std::string lines;
+  std::string out = print(numbered_lines(54, &lines));
+  EXPECT_EQ(out, first_sheet_top("Lines", "Many") + OFF + lines + CLOSING + FORM_FEED);
+}
+
+TEST_F(PrintTest, PageOf55LinesClosesOnASecondSheet) {
+  std::string lines;
+  std::string out = print(numbered_lines(55, &lines));
+  std::string first = first_sheet_top("Lines", "Many") + OFF + lines + FORM_FEED;
+  ASSERT_EQ(out.substr(0, first.size()), first);
+  EXPECT_EQ(out.substr(first.size()), banner(2) + "\n\n" + CLOSING + FORM_FEED);
+}
+
+TEST_F(PrintTest, PageOf56LinesPrintsItsLastLineOnSheet2WithoutHeader) {
+  std::string lines;
+  numbered_lines(55, &lines);
+  std::string out = print(numbered_lines(56, nullptr));
+  std::string first = first_sheet_top("Lines", "Many") + OFF + lines + FORM_FEED;
+  ASSERT_EQ(out.substr(0, first.size()), first);
+  EXPECT_EQ(out.substr(first.size()), banner(2) + "\n\nline 56\n" + CLOSING + FORM_FEED);
+}
+
+TEST_F(PrintTest, QStopsAfterTheLineAndDropsTypeAhead) {
+  std::string out = print(numbered_lines(5, nullptr), "yqabc");
+  EXPECT_EQ(out, first_sheet_top("Lines", "Many") + OFF + "line 1\n" + FORM_FEED);
+  EXPECT_EQ(s.fake.keys_left(), 0u);
+  EXPECT_EQ(s.fake.bells, 0);
+}
+
+TEST_F(PrintTest, OtherKeyBeepsAndPrintingGoesOn) {
+  std::string lines;
+  std::string out = print(numbered_lines(3, &lines), "yx");
+  EXPECT_EQ(out, first_sheet_top("Lines", "Many") + OFF + lines + CLOSING + FORM_FEED);
+  EXPECT_EQ(s.fake.bells, 1);
+  EXPECT_EQ(s.fake.keys_left(), 0u);
+}
+
+TEST_F(PrintTest, YesInEitherCasePrints) {
+  load_markup(dir, "T\n~S1 P\nx\n");
+  for (const char* key : {"Y", "y"}) {
+    SCOPED_TRACE(key);
+    s.fake.printed.clear();
+    s.fake.add_keys(key);
+    print_page();
+    EXPECT_EQ(s.fake.printed, first_sheet_top("T", "P") + OFF + "x\n" + CLOSING + FORM_FEED);
+  }
+  EXPECT_EQ(s.fake.printer_opens, 2);
+}
+
+TEST_F(PrintTest, AnyOtherKeyCancelsWithoutAMessage) {
+  load_markup(dir, "T\n~S1 P\nx\n");
+  for (const char* key : {"N", "n", "\r", "\x1b", "q", " "}) {
+    SCOPED_TRACE(key);
+    s.fake.add_keys(key);
+    print_page();
+    EXPECT_EQ(s.fake.printed, "");
+    EXPECT_EQ(s.fake.printer_opens, 0);
+    EXPECT_EQ(s.fake.row(23).substr(0, 79), CONFIRM_ROW);
+    EXPECT_EQ(s.fake.attr_at(23, 30), active_attributes()[1]);
+    EXPECT_EQ(s.fake.row(24).substr(0, 79), std::string(79, ' '));
+    EXPECT_EQ(s.fake.attr_at(24, 30), active_attributes()[0]);
+    EXPECT_EQ(s.fake.bells, 0);
+    EXPECT_EQ(s.fake.keys_left(), 0u);
+  }
+}
+
+TEST_F(PrintTest, ExtendedKeyCancelsAndLeavesItsSecondByte) {
+  load_markup(dir, "T\n~S1 P\nx\n");
+  s.fake.add_extended(SCAN_PGDN);
+  print_page();
+  EXPECT_EQ(s.fake.printed, "");
+  ASSERT_EQ(s.fake.keys_left(), 1u);
+  EXPECT_EQ(read_key(), SCAN_PGDN);
+}
+
+class PrintFaultBeforeStart : public PrintTest, public ::testing::WithParamInterface<uint8_t> {};
+
+TEST_P(PrintFaultBeforeStart, SendsNothing) {
+  s.fake.printer_fault_status = static_cast<uint8_t>(GetParam() | PRINTER_SELECTED);
+  EXPECT_EQ(print("T\n~S1 P\nx\n", "yk"), "");
+  expect_fault_rows();
+  EXPECT_EQ(s.fake.keys_left(), 0u);
+  EXPECT_EQ(s.fake.printer_opens, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PrintFaultBeforeStart,
+                         ::testing::Values(PRINTER_OUT_OF_PAPER, PRINTER_IO_ERROR,
+                                           PRINTER_TIMEOUT));
+
+TEST_F(PrintTest, BusyOrUnselectedPrinterIsNoFault) {
+  s.fake.printer_fault_status = 0x40;  // acknowledge only: busy, not selected
+  EXPECT_NE(print("T\n~S1 P\nx\n"), "");
+}
+
+TEST_F(PrintTest, FaultInTheMiddleEndsThePrintoutWithoutFormFeed) {
+  std::string before = first_sheet_top("Lines", "Many") + OFF + "line 1\n";
+  s.fake.printer_fault_at_byte = static_cast<int>(before.size()) + 4;
+  load_markup(dir, numbered_lines(3, nullptr));
+  s.fake.add_keys("y");
+  s.fake.add_keys("kz", 100);  // typed after the printout failed
+  print_page();
+  EXPECT_EQ(s.fake.printed, before + "lin");
+  EXPECT_FALSE(s.fake.printer_is_open);
+  expect_fault_rows();
+  // The resume key is used up; later keys stay for the page.
+  EXPECT_EQ(s.fake.keys_left(), 1u);
+}
+
+TEST_F(PrintTest, FaultInTheBannerPrintsNothingMore) {
+  s.fake.printer_fault_at_byte = 10;
+  EXPECT_EQ(print("T\n~S1 P\nx\n", "yk"), std::string(banner_text, 9));
+  expect_fault_rows();
+}
+
+TEST(Banner, SheetNumberEndsTheLine) {
+  EXPECT_EQ(std::strlen(banner_text), 67u);
+  struct Case {
+    int sheet;
+    const char* ending;
+  };
+  for (Case c : {Case{1, "   page 1"}, Case{9, "   page 9"}, Case{12, "   page 12"},
+                 Case{123, "   page 23"}}) {
+    SCOPED_TRACE(c.sheet);
+    std::string line = banner_line(c.sheet);
+    EXPECT_EQ(line, std::string(banner_text) + c.ending);
+  }
+}
+
+}  // namespace
+}  // namespace tutor

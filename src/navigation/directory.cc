@@ -1,0 +1,173 @@
+// The directory of a topic's pages, and going to a page by its number.
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "console/console.h"
+#include "content/compiled_text.h"
+#include "content/content.h"
+#include "content/topic.h"
+#include "driver/keyboard.h"
+#include "navigation/navigation.h"
+#include "viewer/viewer.h"
+
+namespace tutor {
+
+namespace {
+
+constexpr uint8_t KEY_ENTER = 0x0D;
+
+constexpr int HEADER_ROW = 0;
+constexpr int COLUMN_HEADER_ROW = 2;
+constexpr int TOP_RULE_ROW = 3;
+constexpr int FIRST_ENTRY_ROW = 4;
+constexpr int LAST_ENTRY_ROW = 22;
+constexpr int BOTTOM_RULE_ROW = 23;
+constexpr int PROMPT_ROW = 24;
+
+// The right half of a row lists the page 19 entries further on.
+constexpr int RIGHT_HALF_OFFSET = LAST_ENTRY_ROW - FIRST_ENTRY_ROW + 1;
+
+// Byte positions in a directory row: a colour code, then number and title, per half.
+constexpr int LEFT_COLOR = 0;
+constexpr int LEFT_NUMBER = 1;
+constexpr int LEFT_TITLE = 4;
+constexpr int RIGHT_COLOR = 40;
+constexpr int RIGHT_NUMBER = 41;
+constexpr int RIGHT_TITLE = 44;
+constexpr int ROW_END = 81;
+
+constexpr int HEADER_LENGTH = 80;
+constexpr int DIRECTORY_WORD_COLUMN = 70;
+constexpr int RULE_LENGTH = 79;
+
+uint8_t column_header[] = "Page   Title                           Page   Title";
+
+// The prompt text, the cursor's place (CODE_WAIT), then blanks over any echoed digits.
+template <std::size_t N>
+constexpr std::array<uint8_t, N + 21> make_prompt(const char (&text)[N]) {
+  std::array<uint8_t, N + 21> line{};
+  std::size_t i = 0;
+  for (std::size_t k = 0; k + 1 < N; k++) line[i++] = static_cast<uint8_t>(text[k]);
+  line[i++] = CODE_WAIT;
+  for (int b = 0; b < 20; b++) line[i++] = ' ';
+  line[i] = CODE_END_LINE;
+  return line;
+}
+
+auto prompt = make_prompt("Type page number (or nothing) followed by Enter (Return) ");
+
+void draw_line(uint8_t* line, int row) {
+  text_ptr = line;
+  render_line(row);
+}
+
+uint8_t* work_line_bytes() { return reinterpret_cast<uint8_t*>(work_line); }
+
+// Number and title of an entry at their places in work_line; the colour code
+// before them marks the current page.
+void put_entry(TocEntry* entry, int color_at, int number_at, int title_at) {
+  if (entry == cur_page) work_line[color_at] = static_cast<char>(CODE_COLOR_3);
+  char number[3];
+  format_decimal(number, static_cast<unsigned>(entry - toc + 1), sizeof number);
+  put_text(work_line + number_at, number);
+  put_text(work_line + title_at, entry->title);
+}
+
+void echo_digit(char* entry, int place, uint8_t key) {
+  put_char(key);
+  entry[place] = static_cast<char>(key);
+}
+
+// One attempt at typing a page number into entry. True when it ended with
+// Enter; false when a key was refused, after its answer was given.
+bool read_page_number(char* entry) {
+  uint8_t key = read_plain_key();
+  if (key == KEY_ENTER) return true;
+  if (key < '1' || key > '9') {
+    // Nothing has been echoed yet: the prompt stays as it is.
+    beep();
+    return false;
+  }
+  echo_digit(entry, 0, key);
+  key = read_plain_key();
+  if (key == KEY_ENTER) return true;
+  if (key < '0' || key > '9') {
+    page_number_error();
+    return false;
+  }
+  echo_digit(entry, 1, key);
+  if (read_plain_key() == KEY_ENTER) return true;
+  page_number_error();
+  return false;
+}
+
+}  // namespace
+
+uint8_t* page_number_prompt() { return prompt.data(); }
+
+void page_number_error() {
+  beep();
+  text_ptr = page_number_prompt();
+  cur_attr = CODE_COLOR_2;
+  render_line(PROMPT_ROW);
+  cur_attr = CODE_COLOR_0;
+}
+
+void draw_directory() {
+  clear_screen();
+  uint8_t* saved = text_ptr;
+
+  cur_attr = CODE_COLOR_1;
+  std::memset(work_line, ' ', HEADER_LENGTH);
+  work_line[HEADER_LENGTH] = '\0';
+  put_text(work_line + 1, topic_title);
+  std::memcpy(work_line + DIRECTORY_WORD_COLUMN, "DIRECTORY", 9);
+  draw_line(work_line_bytes(), HEADER_ROW);
+
+  cur_attr = CODE_COLOR_2;
+  draw_line(column_header, COLUMN_HEADER_ROW);
+  std::memset(work_line, '-', RULE_LENGTH);
+  work_line[RULE_LENGTH] = ' ';
+  work_line[RULE_LENGTH + 1] = '\0';
+  draw_line(work_line_bytes(), TOP_RULE_ROW);
+  draw_line(work_line_bytes(), BOTTOM_RULE_ROW);
+  // Drawn before the entries, so that the cursor it places stays at column 57.
+  draw_line(page_number_prompt(), PROMPT_ROW);
+
+  for (int row = FIRST_ENTRY_ROW; row <= LAST_ENTRY_ROW; row++) {
+    std::memset(work_line, ' ', ROW_END);
+    work_line[ROW_END] = '\0';
+    work_line[LEFT_COLOR] = static_cast<char>(CODE_COLOR_0);
+    work_line[RIGHT_COLOR] = static_cast<char>(CODE_COLOR_0);
+    TocEntry* left = find_page(row - FIRST_ENTRY_ROW);
+    if (left == nullptr) break;
+    put_entry(left, LEFT_COLOR, LEFT_NUMBER, LEFT_TITLE);
+    TocEntry* right = find_page(row - FIRST_ENTRY_ROW + RIGHT_HALF_OFFSET);
+    if (right != nullptr) put_entry(right, RIGHT_COLOR, RIGHT_NUMBER, RIGHT_TITLE);
+    draw_line(work_line_bytes(), row);
+  }
+
+  cur_attr = CODE_COLOR_0;
+  text_ptr = saved;
+}
+
+void go_to_page() {
+  draw_directory();
+  video_on();
+  for (;;) {
+    char entry[3] = {0, 0, 0};
+    if (!read_page_number(entry)) continue;
+    int16_t number;
+    if (parse_decimal(entry, &number) == 0) return;  // Enter alone: stay on this page
+    TocEntry* chosen = find_page(number - 1);
+    if (chosen == nullptr) {
+      page_number_error();
+      continue;
+    }
+    cur_page = chosen;
+    return;
+  }
+}
+
+}  // namespace tutor

@@ -1,0 +1,19 @@
+// What the Linux ports share: which device stands for a PC port, and bounded waiting.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace tutor {
+
+// The device named by the environment variable, or the fallback when it is
+// unset or empty (TUTOR_LPT1 -> /dev/lp0, TUTOR_COM1 -> /dev/ttyS0).
+std::string device_path(const char* env_name, const char* fallback);
+
+// Writes one byte to a non-blocking descriptor, retrying with short sleeps
+// while the device would block, for at most `bound`.
+enum class ByteWrite { written, timed_out, failed };
+ByteWrite write_byte_bounded(int fd, unsigned char byte, std::chrono::milliseconds bound,
+                             int* error);
+
+}  // namespace tutor

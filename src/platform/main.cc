@@ -1,0 +1,22 @@
+// The tutor program: takes the terminal over and runs the tutorial on it.
+#include <cstdio>
+#include <string>
+
+#include "driver/driver.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  (void)argv;
+  if (argc > 1) {
+    std::fputs("usage: tutor\n", stderr);
+    return 2;
+  }
+  tutor::TerminalPlatform terminal;
+  std::string problem;
+  if (!terminal.start(&problem)) {
+    std::fprintf(stderr, "tutor: %s\n", problem.c_str());
+    return 1;
+  }
+  tutor::set_platform(&terminal);
+  tutor::run_program();
+}

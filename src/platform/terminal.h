@@ -1,0 +1,163 @@
+// The program's platform: a real terminal through ncursesw, and the Linux printer and serial port.
+//
+// The emulated video memory of Platform is the one picture of the screen. This
+// class shows it on the terminal: at every present() it sends what changed
+// since the last one, in one write, and it turns the terminal's key sequences
+// into the PC's key bytes. Only terminal.cc includes the curses headers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/linux_printer.h"
+#include "platform/linux_serial.h"
+#include "platform/platform.h"
+
+struct _win_st;  // ncurses' WINDOW
+struct screen;   // ncurses' SCREEN
+
+namespace tutor {
+
+class TerminalPlatform : public Platform {
+ public:
+  TerminalPlatform();
+  ~TerminalPlatform() override;
+
+  // Takes the terminal over: signal handlers, raw input, the alternate
+  // screen. On failure the terminal is left as it was and *problem says why
+  // (without the program's name).
+  bool start(std::string* problem);
+
+  uint16_t equipment_word() override { return equipment_; }
+  bool key_available() override;
+  uint8_t read_key_byte() override;
+  void wait_for_key(uint32_t hundredths) override;
+  uint32_t time_of_day() override;
+  void bell() override;
+  void present() override;
+  void restore_terminal() override;
+  void write_stdout(std::string_view text) override;
+
+  void printer_open() override { printer_.open(); }
+  uint8_t printer_status() override { return printer_.status(); }
+  uint8_t printer_output(uint8_t byte) override { return printer_.output(byte); }
+  void printer_close() override { printer_.close(); }
+
+  uint16_t serial_init(uint8_t params) override { return serial_.init(params); }
+  void serial_send(uint8_t byte) override { serial_.send(byte); }
+  void modem_control(uint8_t lines) override { serial_.modem_control(lines); }
+  uint8_t modem_status() override { return serial_.modem_status(); }
+  void serial_drain() override { serial_.drain(); }
+
+ protected:
+  void end_program(int status) override;
+
+ private:
+  // How attributes become terminal renditions.
+  enum class ColorMode { monochrome, eight, sixteen };
+  // A terminal rendition: colour numbers (-1 for the terminal's default),
+  // bold and reverse.
+  struct Rendition {
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool operator==(const Rendition&) const = default;
+  };
+  // A cell as shown on the terminal: character | attribute << 8, or UNKNOWN.
+  static constexpr uint32_t UNKNOWN = 0x10000;
+
+  // --- Input. ---
+  // Decodes every key ncurses can give without waiting; gives how many it gave.
+  int take_in_keys();
+  void decode_char(uint32_t wc);
+  void decode_special(int key);
+  void skip_escape_sequence(uint32_t introducer);
+  // Blocks in poll() until input, a signal or the timeout (-1: none).
+  void wait_event(int timeout_ms);
+  [[noreturn]] void end_on_closed_input();
+  // Acts on the signals the handlers noted: termination, resize, stop.
+  void service_signals();
+  void suspend();
+  void read_terminal_size();
+
+  // --- Output. ---
+  Rendition rendition_of(uint8_t attr) const;
+  bool erase_keeps(const Rendition& r) const;
+  void append_cap(const char* cap);
+  void set_rendition(const Rendition& r);
+  void move_to(int row, int col);
+  void put_glyph(uint8_t ch);
+  bool try_scroll();
+  void scroll_band(bool up, int top, int bottom, int lines);
+  void clear_whole(const Rendition& r);
+  void draw_row(int row);
+  void show_cursor_state();
+  void show_notice();
+  void flush_output();
+  void prepare_crash_bytes();
+
+  struct screen* screen_ = nullptr;
+  struct _win_st* input_pad_ = nullptr;
+  bool active_ = false;
+  uint16_t equipment_ = EQUIPMENT_COLOR_80;
+  ColorMode color_mode_ = ColorMode::monochrome;
+  bool utf8_ = false;
+  bool back_color_erase_ = false;
+  bool has_alternate_screen_ = false;
+
+  // Terminal capabilities, null where the terminal has none.
+  const char* cap_cup_ = nullptr;
+  const char* cap_cuf_ = nullptr;
+  const char* cap_civis_ = nullptr;
+  const char* cap_cnorm_ = nullptr;
+  const char* cap_sgr0_ = nullptr;
+  const char* cap_bold_ = nullptr;
+  const char* cap_rev_ = nullptr;
+  const char* cap_setaf_ = nullptr;
+  const char* cap_setab_ = nullptr;
+  bool ansi_colors_ = true;  // setaf/setab; else setf/setb in the PC's colour order
+  const char* cap_el_ = nullptr;
+  const char* cap_clear_ = nullptr;
+  const char* cap_csr_ = nullptr;
+  const char* cap_ind_ = nullptr;
+  const char* cap_ri_ = nullptr;
+  const char* cap_il1_ = nullptr;
+  const char* cap_dl1_ = nullptr;
+  const char* cap_sync_ = nullptr;
+  const char* cap_bel_ = nullptr;
+  bool auto_margin_trap_ = false;  // writing the last cell scrolls the terminal
+
+  // What the terminal shows.
+  int term_rows_ = 0;
+  int term_cols_ = 0;
+  int origin_row_ = 0;  // where the 80 x 25 screen stands in the terminal
+  int origin_col_ = 0;
+  bool too_small_ = false;
+  bool notice_shown_ = false;
+  bool must_clear_ = true;  // the terminal's contents are not known
+  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> shown_{};
+  bool rendition_known_ = false;
+  Rendition rendition_;
+  bool cursor_known_ = false;  // the terminal cursor's position
+  int cur_row_ = 0;           // in terminal coordinates
+  int cur_col_ = 0;
+  bool cursor_shown_ = true;   // the terminal cursor is visible
+  std::string out_;            // bytes for the next write
+
+  // Keys decoded and not yet read.
+  std::deque<uint8_t> keys_;
+  int empty_reads_ = 0;  // input looked readable and gave nothing
+
+  // time_of_day: the local time at start-up carried on by the monotonic clock.
+  int64_t start_local_ns_ = 0;  // since local midnight
+  int64_t start_mono_ns_ = 0;
+
+  LinuxPrinter printer_;
+  LinuxSerial serial_;
+  int trace_fd_ = -1;
+};
+
+}  // namespace tutor

@@ -1,0 +1,178 @@
+// Page play by kind: a plain page, a live region that scrolls itself, a region the user scrolls.
+#include <array>
+#include <cstddef>
+
+#include "console/console.h"
+#include "content/compiled_text.h"
+#include "content/topic.h"
+#include "driver/errors.h"
+#include "driver/keyboard.h"
+#include "viewer/viewer.h"
+
+namespace tutor {
+
+namespace {
+
+constexpr int FIRST_TEXT_ROW = 2;
+constexpr int LAST_S1_ROW = 22;
+constexpr int LAST_REGION_ROW = 21;  // the region of S2 and S3 pages is rows 2..21
+constexpr int STATUS_ROW = 23;
+
+// A status line: blanks in colour 0, the text in colour 1, back to colour 0.
+template <int Blanks, std::size_t N>
+constexpr std::array<uint8_t, Blanks + N + 3> make_status_line(const char (&text)[N]) {
+  std::array<uint8_t, Blanks + N + 3> line{};
+  std::size_t i = 0;
+  line[i++] = CODE_COLOR_0;
+  for (int b = 0; b < Blanks; b++) line[i++] = ' ';
+  line[i++] = CODE_COLOR_1;
+  for (std::size_t k = 0; k + 1 < N; k++) line[i++] = static_cast<uint8_t>(text[k]);
+  line[i++] = CODE_COLOR_0;
+  line[i] = CODE_END_LINE;
+  return line;
+}
+
+auto s2_status = make_status_line<24>(" Ctrl-S: pause    Ctrl-Q: resume ");
+auto s3_status = make_status_line<15>(" U or PgUp: scroll up     D or PgDn: scroll down ");
+
+bool is_end_code(uint8_t code) { return code == CODE_END_PAGE || code == CODE_END_TEXT; }
+
+void draw_status_line(uint8_t* line) {
+  uint8_t* saved = text_ptr;
+  text_ptr = line;
+  cur_attr = CODE_COLOR_1;
+  render_line(STATUS_ROW);
+  cur_attr = CODE_COLOR_0;
+  text_ptr = saved;
+}
+
+// Draws the line at text_ptr on `row` in one go. Codes in it are not carried
+// out: a pause code only stops render_line, which then goes on with the rest.
+void draw_whole_line(int row) {
+  resume_pending = 0;
+  while (is_pause_code(render_line(row))) {
+  }
+  resume_pending = 0;
+}
+
+// Draws on `row` from text_ptr until the line is done, carrying out its codes.
+// Gives 0 when the line is done, the end code when the page's text is, or a
+// page-ending command.
+int play_line(int row) {
+  for (;;) {
+    uint8_t code = render_line(row);
+    if (is_end_code(code)) return code;
+    if (code != 0) {
+      int command = handle_page_code(code);
+      if (command != CMD_NONE) return command;
+    }
+    // A timed pause stopped the line: it goes on where it stopped.
+    if (!resume_pending) return 0;
+  }
+}
+
+}  // namespace
+
+uint8_t* s2_status_line() { return s2_status.data(); }
+uint8_t* s3_status_line() { return s3_status.data(); }
+
+int draw_rows(int last_row) {
+  for (int row = FIRST_TEXT_ROW; row <= last_row; row++) {
+    resume_pending = 0;
+    int result = play_line(row);
+    if (result == CODE_END_PAGE || result == CODE_END_TEXT) break;
+    if (result != 0) return result;
+  }
+  video_on();
+  return 0;
+}
+
+int run_live_region() {
+  for (;;) {
+    scroll_up(FIRST_TEXT_ROW, LAST_REGION_ROW);
+    resume_pending = 0;
+    int result = play_line(LAST_REGION_ROW);
+    if (result == CODE_END_PAGE || result == CODE_END_TEXT) return 0;
+    if (result != 0) return result;
+  }
+}
+
+int scroll_region() {
+  uint8_t* region_top = cur_page->text + 1;
+  uint8_t* region_bottom = text_ptr;
+  for (;;) {
+    int command = read_command();
+    if (ends_page(command)) return command;
+    if (command == CMD_SCROLL_DOWN) {
+      uint8_t* found = next_line(region_bottom);
+      if (found == nullptr) continue;  // the last line is on row 21 already
+      scroll_up(FIRST_TEXT_ROW, LAST_REGION_ROW);
+      text_ptr = region_bottom;
+      draw_whole_line(LAST_REGION_ROW);
+      region_top = next_line(region_top);
+      region_bottom = found;
+    } else if (command == CMD_SCROLL_UP) {
+      uint8_t* found = prev_line(region_top);
+      if (found == nullptr) continue;  // the first line is on row 2 already
+      scroll_down(FIRST_TEXT_ROW, LAST_REGION_ROW);
+      text_ptr = found;
+      draw_whole_line(FIRST_TEXT_ROW);
+      region_bottom = prev_line(region_bottom);
+      region_top = found;
+    } else {
+      beep();
+    }
+  }
+}
+
+int await_page_command() {
+  for (;;) {
+    int command = read_command();
+    if (ends_page(command)) return command;
+    beep();
+  }
+}
+
+uint8_t* next_line(uint8_t* line) {
+  for (uint8_t* p = line;; p++) {
+    if (*p == CODE_END_LINE) return p + 1;
+    if (is_end_code(*p)) return nullptr;
+  }
+}
+
+uint8_t* prev_line(uint8_t* line) {
+  if (line[-1] == CODE_END_PAGE) return nullptr;
+  uint8_t* p = line - 2;
+  while (*p != CODE_END_LINE && *p != CODE_END_PAGE) p--;
+  return p + 1;
+}
+
+int play_page() {
+  text_ptr++;  // over the page's start byte
+  cur_attr = CODE_COLOR_0;
+  // Keys typed before the page is shown do not count.
+  while (key_available()) read_key();
+  int command;
+  switch (cur_page->kind) {
+    case KIND_S1:
+      command = draw_rows(LAST_S1_ROW);
+      if (command != CMD_NONE) return command;
+      return await_page_command();
+    case KIND_S2:
+      draw_status_line(s2_status_line());
+      command = draw_rows(LAST_REGION_ROW);
+      if (command != CMD_NONE) return command;
+      command = run_live_region();
+      if (command != CMD_NONE) return command;
+      return await_page_command();
+    case KIND_S3:
+      draw_status_line(s3_status_line());
+      command = draw_rows(LAST_REGION_ROW);
+      if (command != CMD_NONE) return command;
+      return scroll_region();
+    default:
+      internal_error(5);
+  }
+}
+
+}  // namespace tutor

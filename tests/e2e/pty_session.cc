@@ -1,0 +1,369 @@
+// Runs a program on the slave side of a pseudo-terminal and emulates the terminal on the master side.
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int color_index(const VTermColor& color, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+  return -2;  // a direct colour, which the tutor never sends
+}
+
+}  // namespace
+
+struct VtermCallbacks {
+  static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) session->cursor_visible_ = value->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN) session->alternate_screen_ = value->boolean;
+    return 1;
+  }
+  static int bell(void* user) {
+    static_cast<PtySession*>(user)->bells_++;
+    return 1;
+  }
+  // Answers the terminal gives to queries go back to the program.
+  static void reply(const char* s, size_t length, void* user) {
+    auto* session = static_cast<PtySession*>(user);
+    ssize_t ignored = write(session->master_, s, length);
+    (void)ignored;
+  }
+};
+
+PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), cols_(options.cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &modes_before_);
+
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, VtermCallbacks::reply, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = {
+      nullptr, nullptr, nullptr, VtermCallbacks::settermprop, VtermCallbacks::bell, nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  std::string before = options.before + "\r\n";
+  vterm_input_write(vt_, before.data(), before.size());
+
+  std::vector<std::string> argv_strings{options.program};
+  argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Every run names its own devices: the machine's ports are never touched.
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"TERM", options.term},
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", "C.UTF-8"},
+      {"TUTOR_COM1", options.cwd + "/no-serial-port"},
+      {"TUTOR_LPT1", options.cwd + "/no-printer"},
+      {"NO_COLOR", ""},
+      {"LINES", ""},
+      {"COLUMNS", ""},
+      {"ESCDELAY", ""},
+      {"TUTOR_TRACE", ""},
+  };
+  env.insert(env.end(), options.env.begin(), options.env.end());
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    dup2(slave_, STDERR_FILENO);
+    close_range(3, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH}) std::signal(sig, SIG_DFL);
+    if (chdir(options.cwd.c_str()) != 0) _exit(126);
+    for (auto& [name, value] : env) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd_ < 0) throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
+}
+
+PtySession::~PtySession() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (pidfd_ >= 0) close(pidfd_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  if (vt_ != nullptr) vterm_free(vt_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pump(10);  // the program is not reading; take its output meanwhile
+        continue;
+      }
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void PtySession::feed(const char* data, size_t length) {
+  output_.append(data, length);
+  vterm_input_write(vt_, data, length);
+}
+
+void PtySession::pump(int timeout_ms) {
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      feed(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;
+  }
+}
+
+bool PtySession::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    int left = remaining_ms(deadline);
+    if (left == 0) return false;
+    pump(left);
+  }
+}
+
+bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return contains(text); }, timeout);
+}
+
+void PtySession::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  for (;;) {
+    size_t before = output_.size();
+    int left = remaining_ms(deadline);
+    if (left == 0) return;
+    pump(std::min(left, static_cast<int>(quiet.count())));
+    if (output_.size() == before) return;
+  }
+}
+
+int PtySession::wait_exit(std::chrono::milliseconds timeout) {
+  if (exited_) return status_;
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+    int left = remaining_ms(deadline);
+    if (left == 0) return -1;
+    if (poll(fds, 2, left) <= 0) continue;
+    if (fds[0].revents & POLLIN) pump(0);
+    if (fds[1].revents & POLLIN) {
+      int status = 0;
+      if (waitpid(pid_, &status, 0) == pid_) {
+        exited_ = true;
+        status_ = status;
+        pump(0);  // what it wrote last
+        return status_;
+      }
+    }
+  }
+}
+
+void PtySession::signal(int sig) {
+  if (!exited_) kill(pid_, sig);
+}
+
+void PtySession::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+Cell PtySession::cell(int r, int c) const {
+  Cell result;
+  VTermScreenCell vc{};
+  if (vterm_screen_get_cell(screen_, VTermPos{r, c}, &vc) == 0) return result;
+  result.text.clear();
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; i++) {
+    if (vc.chars[i] == static_cast<uint32_t>(-1)) break;
+    append_utf8(result.text, vc.chars[i]);
+  }
+  if (result.text.empty()) result.text = " ";
+  result.fg = color_index(vc.fg, true);
+  result.bg = color_index(vc.bg, false);
+  result.bold = vc.attrs.bold;
+  result.reverse = vc.attrs.reverse;
+  return result;
+}
+
+std::string PtySession::row(int r) const {
+  std::string text;
+  for (int c = 0; c < cols_; c++) text += cell(r, c).text;
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string PtySession::screen_text() const {
+  std::string text;
+  for (int r = 0; r < rows_; r++) text += row(r) + "\n";
+  return text;
+}
+
+bool PtySession::contains(std::string_view text) const { return find(text).first >= 0; }
+
+std::pair<int, int> PtySession::find(std::string_view text) const {
+  for (int r = 0; r < rows_; r++) {
+    // Columns count cells, not bytes: build the row cell by cell.
+    std::vector<std::string> cells;
+    for (int c = 0; c < cols_; c++) cells.push_back(cell(r, c).text);
+    for (int c = 0; c < cols_; c++) {
+      std::string joined;
+      for (int k = c; k < cols_ && joined.size() < text.size(); k++) joined += cells[k];
+      if (joined.compare(0, text.size(), text) == 0) return {r, c};
+    }
+  }
+  return {-1, -1};
+}
+
+std::pair<int, int> PtySession::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row, pos.col};
+}
+
+std::string PtySession::dump() const {
+  std::ostringstream out;
+  out << "screen (" << rows_ << " x " << cols_ << ", cursor " << cursor().first << "," << cursor().second
+      << (cursor_visible_ ? " visible" : " hidden") << (alternate_screen_ ? ", alternate screen" : "")
+      << (exited_ ? ", exited" : ", running") << "):\n";
+  out << "+" << std::string(cols_, '-') << "+\n";
+  for (int r = 0; r < rows_; r++) {
+    std::string text = row(r);
+    int cells = 0;
+    for (unsigned char ch : text) cells += (ch & 0xC0) != 0x80;
+    out << "|" << text << std::string(cols_ - cells, ' ') << "|\n";
+  }
+  out << "+" << std::string(cols_, '-') << "+\n";
+  return out.str();
+}
+
+termios PtySession::modes() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string describe_modes(const termios& t) {
+  std::ostringstream out;
+  out << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag << " lflag "
+      << t.c_lflag << " cc";
+  for (unsigned char c : t.c_cc) out << " " << static_cast<int>(c);
+  return out.str();
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tutor-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::copy_in(const std::string& source) const {
+  std::filesystem::copy_file(source, std::filesystem::path(path_) / std::filesystem::path(source).filename(),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void TempDir::write(std::string_view name, std::string_view contents) const {
+  std::ofstream out(file(name), std::ios::binary);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+}  // namespace e2e

@@ -1,0 +1,135 @@
+// A program run in a pseudo-terminal, its output fed into libvterm so that tests read the screen.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+struct SessionOptions {
+  std::string program;            // path of the program to run
+  std::vector<std::string> args;  // after the program's name
+  int rows = 25;
+  int cols = 80;
+  std::string term = "xterm-256color";
+  std::string cwd = ".";
+  // Set in the program's environment; an empty value unsets the variable.
+  std::vector<std::pair<std::string, std::string>> env;
+  // Shown on the terminal's normal screen before the program starts, as a
+  // shell prompt would be.
+  std::string before = "$ tutor";
+};
+
+// One cell of the emulated terminal.
+struct Cell {
+  std::string text;  // UTF-8; " " for an empty cell
+  int fg = -1;       // palette index, -1 for the default colour
+  int bg = -1;
+  bool bold = false;
+  bool reverse = false;
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const SessionOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types bytes at the terminal's keyboard.
+  void send(std::string_view bytes);
+  // Waits, reading the program's output, until `condition` holds; false when
+  // the time runs out first.
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads whatever output comes within `quiet` of the last (at most `limit`).
+  void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
+              std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Waits for the program to end and gives its waitpid status, or -1 when it
+  // is still running after `timeout`.
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void signal(int sig);
+  // Changes the terminal's size, as a window manager would.
+  void resize(int rows, int cols);
+
+  // --- The terminal as a person sees it. ---
+  std::string row(int r) const;  // trailing blanks removed
+  std::string screen_text() const;
+  bool contains(std::string_view text) const;
+  // The row and column where `text` first stands, or {-1, -1}.
+  std::pair<int, int> find(std::string_view text) const;
+  Cell cell(int r, int c) const;
+  bool cursor_visible() const { return cursor_visible_; }
+  std::pair<int, int> cursor() const;
+  bool alternate_screen() const { return alternate_screen_; }
+  int bells() const { return bells_; }
+  // Every byte the program wrote to the terminal.
+  const std::string& output() const { return output_; }
+  // The screen with a frame, for failure messages.
+  std::string dump() const;
+
+  // The terminal's modes as the program left them, and as they were set up
+  // before it started.
+  termios modes() const;
+  const termios& modes_before() const { return modes_before_; }
+  pid_t pid() const { return pid_; }
+  bool running() const { return !exited_; }
+
+ private:
+  void pump(int timeout_ms);
+  void feed(const char* data, size_t length);
+  friend struct VtermCallbacks;
+
+  int rows_;
+  int cols_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open to read the modes after the program ends
+  int pidfd_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  termios modes_before_{};
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  bool alternate_screen_ = false;
+  int bells_ = 0;
+  std::string output_;
+};
+
+// Same termios in every field a program changes.
+bool same_modes(const termios& a, const termios& b);
+std::string describe_modes(const termios& t);
+
+// A fresh directory under the system's temporary folder, removed with its
+// files when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // Copies a file into the directory under the same name.
+  void copy_in(const std::string& source) const;
+  void write(std::string_view name, std::string_view contents) const;
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+
+}  // namespace e2e

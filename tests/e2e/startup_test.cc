@@ -1,0 +1,306 @@
+// The real tutor in a pseudo-terminal: start-up, the logo, the menu, quitting, and every way out.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* QUESTION = "Press M if a monochrome display is connected, C if color:";
+constexpr const char* PG_DN = "\x1b[6~";
+
+// A tutor started in a directory holding the three screen images.
+struct TutorRun {
+  TempDir dir;
+  std::unique_ptr<PtySession> tutor;
+  explicit TutorRun(const std::vector<std::pair<std::string, std::string>>& env = {},
+               const std::vector<std::string>& files = SCREEN_FILES, int rows = 25, int cols = 80) {
+    add_content(dir, files);
+    SessionOptions options = tutor_in(dir);
+    options.rows = rows;
+    options.cols = cols;
+    for (const auto& [name, value] : env) {
+      if (name == "TERM")
+        options.term = value;
+      else
+        options.env.emplace_back(name, value);
+    }
+    tutor = std::make_unique<PtySession>(options);
+  }
+};
+
+// From the display question (answered C) through the logo to the menu.
+void to_menu(PtySession& s) {
+  ASSERT_TEXT(s, QUESTION);
+  s.send("c");
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  s.send(" ");
+  ASSERT_TEXT(s, "E2E MENU");
+}
+
+TEST(Startup, ColourTerminalFromQuestionToQuit) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, QUESTION);
+  EXPECT_EQ(s.find(QUESTION), std::make_pair(12, 0));
+  EXPECT_EQ(s.cursor(), std::make_pair(12, 58));
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_TRUE(s.alternate_screen());
+
+  s.send("c");
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  // The colour set: 0x0F bright white, 0x30 black on cyan, 0x0E yellow.
+  auto [title_row, title_col] = s.find("E2E LOGO SCREEN");
+  EXPECT_EQ(s.cell(title_row, title_col).fg, 15);
+  auto [logo_row, logo_col] = s.find("fixture logo");
+  EXPECT_EQ(s.cell(logo_row, logo_col).fg, 0);
+  EXPECT_EQ(s.cell(logo_row, logo_col).bg, 6);
+  auto [yellow_row, yellow_col] = s.find("yellow line");
+  EXPECT_EQ(s.cell(yellow_row, yellow_col).fg, 11);
+  // STX and ETX show as the PC's glyphs.
+  EXPECT_TRUE(s.contains("glyphs: ☻♥ end")) << s.dump();
+  EXPECT_FALSE(s.cursor_visible());
+
+  s.send(" ");
+  ASSERT_TEXT(s, "E2E MENU");
+  EXPECT_EQ(s.cursor(), std::make_pair(4, 10));
+
+  s.send("h");
+  ASSERT_TEXT(s, "E2E ORDER SCREEN");
+  s.send("x");
+  ASSERT_TEXT(s, "E2E MENU");
+  EXPECT_FALSE(s.contains("please wait")) << "the menu is drawn anew\n" << s.dump();
+
+  s.send("q");
+  int status = s.wait_exit();
+  EXPECT_TRUE(exited_with(status, 0)) << "status " << status << "\n" << s.dump();
+  expect_terminal_restored(s);
+}
+
+TEST(Startup, MonochromeAnswerGivesTheGreySet) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, QUESTION);
+  s.send("m");
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  auto [logo_row, logo_col] = s.find("fixture logo");
+  EXPECT_EQ(s.cell(logo_row, logo_col).fg, 0);
+  EXPECT_EQ(s.cell(logo_row, logo_col).bg, 7);
+  auto [yellow_row, yellow_col] = s.find("yellow line");
+  EXPECT_EQ(s.cell(yellow_row, yellow_col).fg, 7);
+}
+
+struct NoColourCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> env;
+  const char* glyphs;
+  bool alternate_screen;  // vt100 has none: the tutor clears the screen it leaves
+};
+
+class NoColour : public testing::TestWithParam<NoColourCase> {};
+
+// No question: the logo comes at once, in normal, reverse and bold.
+TEST_P(NoColour, NoQuestionAndMonochromeRenditions) {
+  TutorRun run(GetParam().env);
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  EXPECT_EQ(s.output().find("Press M"), std::string::npos);
+  auto [title_row, title_col] = s.find("E2E LOGO SCREEN");
+  EXPECT_TRUE(s.cell(title_row, title_col).bold);
+  EXPECT_FALSE(s.cell(title_row, title_col).reverse);
+  auto [logo_row, logo_col] = s.find("fixture logo");
+  EXPECT_TRUE(s.cell(logo_row, logo_col).reverse);
+  auto [yellow_row, yellow_col] = s.find("yellow line");
+  EXPECT_FALSE(s.cell(yellow_row, yellow_col).bold);
+  EXPECT_FALSE(s.cell(yellow_row, yellow_col).reverse);
+  EXPECT_EQ(s.cell(yellow_row, yellow_col).fg, -1);
+  EXPECT_TRUE(s.contains(GetParam().glyphs)) << s.dump();
+
+  s.send(" ");
+  ASSERT_TEXT(s, "E2E MENU");
+  s.send("Q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  if (GetParam().alternate_screen) {
+    expect_terminal_restored(s);
+  } else {
+    EXPECT_TRUE(same_modes(s.modes(), s.modes_before()));
+    EXPECT_EQ(s.screen_text(), std::string(25, '\n')) << s.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, NoColour,
+    testing::Values(NoColourCase{"vt100", {{"TERM", "vt100"}}, "glyphs: ☻♥ end", false},
+                    NoColourCase{"NO_COLOR", {{"NO_COLOR", "1"}}, "glyphs: ☻♥ end", true},
+                    NoColourCase{"ascii_locale", {{"NO_COLOR", "1"}, {"LC_ALL", "C"}, {"LANG", "C"}}, "glyphs: Ov end", true}),
+    [](const testing::TestParamInfo<NoColourCase>& info) { return info.param.name; });
+
+TEST(Startup, MissingMenuFileIsAnInternalError) {
+  TutorRun run({}, {"LOGO.SCR", "ORDER"});
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, QUESTION);
+  s.send("c");
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  s.send(" ");
+  int status = s.wait_exit();
+  EXPECT_TRUE(exited_with(status, 1)) << "status " << status << "\n" << s.dump();
+  // Written to standard output after the terminal is back to normal.
+  EXPECT_EQ(s.row(1), "  Internal error: required file not found.") << s.dump();
+  // The terminal's own output processing makes the newline CR LF again.
+  EXPECT_NE(s.output().find("  Internal error: required file not found. \r\n"), std::string::npos);
+  expect_terminal_restored(s);
+}
+
+TEST(Startup, PgDnAtTheQuestionDoesNotQuit) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, QUESTION);
+  s.send(PG_DN);  // 0x00 0x51: the second byte is a Q
+  ASSERT_TEXT(s, "E2E MENU");
+  s.settle();
+  EXPECT_TRUE(s.running()) << s.dump();
+  EXPECT_EQ(s.wait_exit(std::chrono::milliseconds(300)), -1) << s.dump();
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+class TerminationSignal : public testing::TestWithParam<int> {};
+
+// Ended by the signal's own status, with the terminal put back first.
+TEST_P(TerminationSignal, OnTheMenuRestoresTheTerminal) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  s.signal(GetParam());
+  int status = s.wait_exit();
+  EXPECT_TRUE(killed_by(status, GetParam())) << "status " << status << "\n" << s.dump();
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A crash puts the modes back and leaves the alternate screen from the handler.
+// (SIGABRT, because sanitizer builds take SIGSEGV, SIGBUS and SIGFPE for their reports.)
+TEST(Startup, CrashRestoresTheTerminal) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  s.signal(SIGABRT);
+  int status = s.wait_exit();
+  EXPECT_TRUE(killed_by(status, SIGABRT)) << "status " << status;
+  expect_terminal_restored(s);
+}
+
+// Raw input: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys, and the menu beeps at them.
+TEST(Keys, ControlKeysArriveAsKeys) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  int bells = 0;
+  for (const char* key : {"\x03", "\x1a", "\x13", "\x11", "\x1c"}) {
+    s.send(key);
+    bells++;
+    ASSERT_SCREEN(s, s.bells() == bells);
+  }
+  EXPECT_TRUE(s.running());
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+// One keypress is one key: no part of a special key, an Alt key or a
+// non-ASCII character may read as a command (1 would open a topic this
+// directory does not hold, Q would quit).
+TEST(Keys, EachSpecialKeyIsOneKeyWithoutMeaning) {
+  TutorRun run;
+  PtySession& s = *run.tutor;
+  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  int bells = 0;
+  for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~", "\x1b" "1", "\x1bq", "\x1b", "ä", "€", "\x1b[5~"}) {
+    s.send(key);
+    bells++;
+    ASSERT_SCREEN(s, s.bells() == bells) << "after key " << testing::PrintToString(std::string(key));
+  }
+  s.settle();
+  EXPECT_EQ(s.bells(), bells);
+  EXPECT_TRUE(s.running()) << s.dump();
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+TEST(Screen, CentredInALargerTerminal) {
+  TutorRun run({}, SCREEN_FILES, 31, 100);
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, QUESTION);
+  EXPECT_EQ(s.find(QUESTION), std::make_pair(15, 10));
+  EXPECT_EQ(s.cursor(), std::make_pair(15, 68));
+}
+
+TEST(Screen, SmallTerminalAsksToEnlargeAndGoesOnWhenItFits) {
+  TutorRun run({}, SCREEN_FILES, 20, 70);
+  PtySession& s = *run.tutor;
+  ASSERT_TEXT(s, "Please enlarge");
+  EXPECT_FALSE(s.contains(QUESTION));
+  s.send("c");  // taken in meanwhile, answered once the question shows
+  s.resize(25, 80);
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  EXPECT_FALSE(s.contains("Please enlarge")) << s.dump();
+  // A resize redraws the screen from the emulated video memory.
+  s.resize(30, 90);
+  ASSERT_SCREEN(s, s.find("E2E LOGO SCREEN") == std::make_pair(2, 5));
+  EXPECT_EQ(s.row(0), "");
+}
+
+TEST(CommandLine, ArgumentsGiveUsage) {
+  TempDir dir;
+  SessionOptions options = tutor_in(dir);
+  options.args = {"--help"};
+  PtySession s(options);
+  EXPECT_TRUE(exited_with(s.wait_exit(), 2));
+  EXPECT_NE(s.output().find("usage: tutor"), std::string::npos) << s.output();
+}
+
+TEST(CommandLine, UnknownTerminalTypeIsNamed) {
+  TempDir dir;
+  add_content(dir, SCREEN_FILES);
+  SessionOptions options = tutor_in(dir);
+  options.term = "no-such-terminal";
+  PtySession s(options);
+  EXPECT_TRUE(exited_with(s.wait_exit(), 1));
+  EXPECT_NE(s.output().find("tutor: the terminal type \"no-such-terminal\" is not supported"), std::string::npos)
+      << s.output();
+  EXPECT_TRUE(same_modes(s.modes(), s.modes_before()));
+}
+
+// Without a terminal on standard input the tutor refuses to start.
+TEST(CommandLine, StandardInputNotATerminal) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    execl(TUTOR_BINARY, TUTOR_BINARY, nullptr);
+    _exit(127);
+  }
+  close(err[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(exited_with(status, 1));
+  EXPECT_EQ(message, "tutor: standard input and output must be a terminal\n");
+}
+
+}  // namespace
+}  // namespace e2e

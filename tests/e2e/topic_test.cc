@@ -1,0 +1,217 @@
+// The real tutor playing a topic of our fixture: moving through pages, a pause, scrolling, transmitting.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* CMD_LINE_FIRST =
+    "   Space: next page       G: go to page      P: print      R: return to menu";
+constexpr const char* CMD_LINE_FULL =
+    " Space: next page    B: back up   G: go to page   P: print   R: return to menu";
+constexpr const char* CMD_LINE_LAST = "     B: back up       G: go to page       P: print       R: return to menu";
+
+// The tutor on the menu of a directory holding the screens and the INTRO fixture.
+struct TopicRun {
+  TempDir dir;
+  std::unique_ptr<PtySession> tutor;
+  explicit TopicRun(const std::string& serial_device = "") {
+    add_content(dir, SCREEN_FILES);
+    add_content(dir, {"INTRO"});
+    SessionOptions options = tutor_in(dir);
+    if (!serial_device.empty()) options.env.emplace_back("TUTOR_COM1", serial_device);
+    tutor = std::make_unique<PtySession>(options);
+  }
+  void to_menu() {
+    PtySession& s = *tutor;
+    ASSERT_TEXT(s, "Press M");
+    s.send("c");
+    ASSERT_TEXT(s, "E2E LOGO SCREEN");
+    s.send(" ");
+    ASSERT_TEXT(s, "E2E MENU");
+  }
+};
+
+// Goes to a page through the directory.
+void go_to(PtySession& s, const char* number) {
+  s.send("g");
+  ASSERT_TEXT(s, "DIRECTORY");
+  s.send(number);
+  s.send("\r");
+}
+
+TEST(Topic, PagesPauseAndDirectory) {
+  TopicRun run;
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+
+  s.send("1");
+  ASSERT_TEXT(s, "Page one text.");
+  EXPECT_EQ(s.row(0).substr(0, 10), " E2E Topic");
+  EXPECT_EQ(s.find("First page"), std::make_pair(0, 23));
+  EXPECT_EQ(s.find("page 1"), std::make_pair(0, 72));
+  EXPECT_EQ(s.row(24), CMD_LINE_FIRST);
+
+  // The timed pause: the text before it shows with the cursor at the code's
+  // place, the rest of the line a second later.
+  auto shown = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.row(3), "Reveal") << s.dump();
+  EXPECT_EQ(s.cursor(), std::make_pair(3, 6));
+  EXPECT_TRUE(s.cursor_visible());
+  ASSERT_TEXT(s, "Reveal after pause");
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(800));
+
+  // B on the first page only beeps.
+  s.send("b");
+  ASSERT_SCREEN(s, s.bells() == 1);
+  s.send(" ");
+  ASSERT_TEXT(s, "page 2");
+  EXPECT_EQ(s.row(24), CMD_LINE_FULL);
+  s.send("b");
+  ASSERT_TEXT(s, "page 1");
+  ASSERT_TEXT(s, "Reveal after pause");  // played again from its first line
+
+  go_to(s, "3");
+  ASSERT_TEXT(s, "page 3");
+  EXPECT_EQ(s.row(24), CMD_LINE_LAST);
+  go_to(s, "1");
+  ASSERT_TEXT(s, "page 1");
+  s.send("r");
+  ASSERT_TEXT(s, "E2E MENU");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+TEST(Topic, DirectoryListsPagesAndHighlightsTheCurrentOne) {
+  TopicRun run;
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+  s.send("1");
+  ASSERT_TEXT(s, "Reveal after pause");
+  s.send(" ");
+  ASSERT_TEXT(s, "page 2");
+  s.send("g");
+  ASSERT_TEXT(s, "DIRECTORY");
+  EXPECT_EQ(s.find("DIRECTORY"), std::make_pair(0, 70));
+  EXPECT_EQ(s.row(4), "1  First page");
+  EXPECT_EQ(s.row(5), "2  Scroll page");
+  EXPECT_EQ(s.row(6), "3  Transmit page");
+  EXPECT_EQ(s.cell(5, 3).fg, 15);  // the current page, in colour 3
+  EXPECT_EQ(s.cell(4, 3).fg, 10);
+  EXPECT_EQ(s.cursor(), std::make_pair(24, 57));
+  // A page that does not exist beeps and leaves the directory up.
+  s.send("9\r");
+  ASSERT_SCREEN(s, s.bells() == 1);
+  EXPECT_TRUE(s.contains("DIRECTORY"));
+  s.send("\r");  // Enter alone: the current page again
+  ASSERT_TEXT(s, "page 2");
+}
+
+TEST(Topic, ScrollPageMovesOneLineAsATerminalScroll) {
+  TopicRun run;
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+  s.send("1");
+  ASSERT_TEXT(s, "Reveal after pause");
+  s.send(" ");
+  ASSERT_TEXT(s, "line 20");
+  EXPECT_EQ(s.row(2), "line 01");
+  EXPECT_EQ(s.row(21), "line 20");
+  EXPECT_TRUE(s.contains("U or PgUp: scroll up     D or PgDn: scroll down"));
+
+  size_t before = s.output().size();
+  s.send("d");
+  ASSERT_SCREEN(s, s.row(21) == "line 21");
+  EXPECT_EQ(s.row(2), "line 02");
+  // The region reaches the terminal as a scroll of rows 3..22, not a redraw.
+  std::string sent = s.output().substr(before);
+  EXPECT_NE(sent.find("\x1b[3;22r"), std::string::npos) << testing::PrintToString(sent);
+  EXPECT_LT(sent.size(), 200u) << testing::PrintToString(sent);
+
+  s.send("\x1b[6~");  // PgDn
+  ASSERT_SCREEN(s, s.row(21) == "line 22");
+  s.send("u");
+  ASSERT_SCREEN(s, s.row(2) == "line 02");
+  s.send("\x1b[5~");  // PgUp
+  ASSERT_SCREEN(s, s.row(2) == "line 01");
+  EXPECT_EQ(s.row(21), "line 20");
+  // At the top U does nothing and does not beep; another key beeps.
+  s.send("u");
+  s.send("x");
+  ASSERT_SCREEN(s, s.bells() == 1);
+  s.settle();
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_EQ(s.row(2), "line 01");
+}
+
+// A second pseudo-terminal stands in for the device on COM1.
+struct SerialDevice {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+  SerialDevice() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+  }
+  ~SerialDevice() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // Every byte that arrives within `quiet` of the one before.
+  std::string received(int quiet_ms = 500) const {
+    std::string bytes;
+    char buffer[256];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, quiet_ms) > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+};
+
+TEST(Topic, TransmitBlockReachesTheSerialDevice) {
+  SerialDevice device;
+  ASSERT_FALSE(device.path.empty());
+  TopicRun run(device.path);
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+  s.send("1");
+  ASSERT_TEXT(s, "Reveal after pause");
+  go_to(s, "3");
+  ASSERT_TEXT(s, "after transmit");
+  EXPECT_EQ(s.row(2), "Send below:");
+  EXPECT_EQ(s.row(3), "");  // what follows ~ET on its line
+  EXPECT_EQ(s.row(4), "after transmit");
+  EXPECT_EQ(device.received(), std::string("AB\0CD", 5));
+}
+
+TEST(Topic, MissingSerialDeviceShowsTheDownloadError) {
+  TempDir elsewhere;
+  TopicRun run(elsewhere.file("no-such-device"));
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+  s.send("1");
+  ASSERT_TEXT(s, "Reveal after pause");
+  go_to(s, "3");
+  ASSERT_TEXT(s, "Error -- download not completed.");
+  EXPECT_EQ(s.find("Error -- download not completed."), std::make_pair(2, 11));
+  s.settle();
+  EXPECT_FALSE(s.contains("after transmit")) << s.dump();
+  // The page's commands work as usual.
+  s.send("b");
+  ASSERT_TEXT(s, "page 2");
+}
+
+}  // namespace
+}  // namespace e2e

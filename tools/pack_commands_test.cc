@@ -1,0 +1,258 @@
+// Tests of tutor-pack: encode and decode, check and show.
+#include "pack_commands.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/compile_text.h"
+
+namespace tutor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs a command with `input` as standard input.
+Outcome pack(const std::vector<std::string>& args, std::string_view input = "") {
+  std::string buffer(input);
+  static char empty[1];
+  PackStreams io;
+  io.in = fmemopen(buffer.empty() ? empty : buffer.data(), buffer.size(), "r");
+  int status = run_pack_command(args, io);
+  std::fclose(io.in);
+  return {status, io.out, io.err};
+}
+
+class PackFiles : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pack-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string path(const char* name) const { return (dir / name).string(); }
+  void write(const char* name, std::string_view data) const {
+    std::ofstream(path(name), std::ios::binary) << data;
+  }
+  std::string read(const char* name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+std::string all_seven_bit() {
+  std::string text;
+  for (int c = 0; c < 128; c++) text.push_back(static_cast<char>(c));
+  return text + "~S1 Title\n\r\n" + text;
+}
+
+TEST_F(PackFiles, EncodeThenDecodeGivesTheMarkupBack) {
+  write("src.txt", all_seven_bit());
+  EXPECT_EQ(pack({"encode", path("src.txt"), path("STORED")}).status, 0);
+  std::string stored = read("STORED");
+  EXPECT_EQ(stored, encode_text(all_seven_bit()));
+  EXPECT_NE(stored, all_seven_bit());
+  EXPECT_EQ(pack({"decode", path("STORED"), path("back.txt")}).status, 0);
+  EXPECT_EQ(read("back.txt"), all_seven_bit());
+  // Packed files are not private to their owner.
+  EXPECT_NE(fs::status(path("STORED")).permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+TEST_F(PackFiles, DashIsStandardInputAndOutput) {
+  Outcome encoded = pack({"encode", "-", "-"}, "Hello\n~S1 x\n");
+  EXPECT_EQ(encoded.status, 0);
+  Outcome decoded = pack({"decode", "-", "-"}, encoded.out);
+  EXPECT_EQ(decoded.status, 0);
+  EXPECT_EQ(decoded.out, "Hello\n~S1 x\n");
+}
+
+TEST_F(PackFiles, EightBitMarkupIsRefusedAndNothingIsWritten) {
+  write("src.txt", "Title\nplain line\ncaf\xc3\xa9 and na\xc3\xafve\n");
+  write("DEST", "old");
+  Outcome r = pack({"encode", path("src.txt"), path("DEST")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, path("src.txt") + ":3:4: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n" +
+                       path("src.txt") + ":3:13: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n");
+  EXPECT_EQ(read("DEST"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+  Outcome piped = pack({"encode", "-", "-"}, "\xff");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err.rfind("<stdin>:1:1: error: byte 0xFF", 0), 0u);
+}
+
+TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
+  Outcome missing = pack({"encode", path("none.txt"), path("DEST")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "tutor-pack: cannot open " + path("none.txt") + ": No such file or directory\n");
+
+  write("src.txt", "T\n");
+  Outcome unwritable = pack({"decode", path("src.txt"), path("no-dir/DEST")});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.err, "tutor-pack: cannot write " + path("no-dir/DEST") + ": No such file or directory\n");
+
+  Outcome unreadable = pack({"check", path("none.txt")});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_NE(unreadable.err.find("cannot open " + path("none.txt")), std::string::npos);
+}
+
+TEST(PackCommandLine, BadCommandLinesGiveUsage) {
+  const std::vector<std::string> bad[] = {
+      {}, {"encode"}, {"encode", "a"}, {"decode", "a", "b", "c"}, {"pack", "a", "b"},
+      {"check"}, {"check", "--image", "--topic", "f"}, {"check", "--fast", "f"}, {"show"}, {"show", "a", "b"},
+  };
+  for (const auto& args : bad) {
+    Outcome r = pack(args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(r.err.rfind("usage: tutor-pack", 0), 0u);
+  }
+  Outcome help = pack({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: tutor-pack", 0), 0u);
+}
+
+std::string lines_of(int n, const char* line) {
+  std::string text;
+  for (int i = 0; i < n; i++) text += line;
+  return text;
+}
+
+std::string pages(int n) {
+  std::string text = "T\n";
+  for (int i = 0; i < n; i++) text += "~S1 P\nx\n";
+  return text;
+}
+
+TEST(PackCheck, Findings) {
+  const std::string stops = " (the tutor stops: \"premature end of file encountered.\")";
+  struct Case {
+    std::string name;
+    std::string markup;
+    std::string findings;  // after "<stdin>:"
+    bool image = false;
+  } cases[] = {
+      {"clean topic", "T\n~S1 A\nx\n~S3 B\ny\n", ""},
+      {"unknown code", "T\n~S1 A\nab~zzc\n", "3:3: warning: '~zz' is no code and is dropped\n"},
+      {"tilde takes the line end", "T\n~S1 A\nab~\ncd\n",
+       "3:3: warning: '~' takes the line end: no code, and the two lines run together\n"},
+      {"tilde at the end", "T\n~S1 A\nx\n~", "4:1: warning: '~' at the end of the file is dropped\n"},
+      {"text before the first header", "T\nintro\n~S1 A\nx\n",
+       "2:1: warning: text before the first page header belongs to no page\n"},
+      {"topic title cut", "An overlong topic title\n~S1 A\nx\n",
+       "1:22: warning: topic title longer than 21 characters is cut\n"},
+      {"page title cut", "T\n~S1 " + std::string(35, 'a') + "bcd\nx\n",
+       "2:40: warning: page title longer than 35 characters is cut\n"},
+      {"trailing blanks after a full title", "T\n~S1 " + std::string(35, 'a') + "   \nx\n", ""},
+      {"wide line", "T\n~S1 A\n~C1" + std::string(81, 'w') + "\n" + std::string(80, 'n') + "\n",
+       "3:84: warning: line wider than 80 columns\n"},
+      {"long S1 page", "T\n~S1 A\n" + lines_of(22, "l\n") + "~S2 B\n" + lines_of(30, "m\n"),
+       "24:1: warning: S1 page longer than 21 lines: the rest is not shown\n"},
+      {"transmit block without its end", "T\n~S1 A\nsend ~TX\ndata\n~S1 B\nx ~ET\n",
+       "3:6: warning: transmit block without its end: no ~ET on a later line of the page\n"},
+      {"wait after a transmit code", "T\n~S1 A\n~TX now~WI\ndata\n~ET\n",
+       "3:8: warning: a wait or pause after ~TX on its line: the block is never sent\n"},
+      {"a sound transmit block", "T\n~S3 A\nsend~P1\n~TX\n\x02" "data\x03\n~ET done\n", ""},
+      {"codes dropped at a page start", "T\n~S1 A\n\n ~P2 ~C1\nx\n~WI\n",
+       "4:1: warning: a line with no visible character at a page start is dropped with its codes\n"},
+      {"dropped characters", "T\n~S1 A\na\tb\r\nc\x01\n",
+       "3:2: warning: tab dropped\n3:4: warning: carriage return of a CR LF line end dropped\n"
+       "4:2: warning: control character 0x01 dropped\n"},
+      {"page title begins invisibly", "T\n~S1\r\nTitle\nx\n", "2:4: warning: page title begins with carriage return\n"},
+      {"end of file in the topic title", "Title only", "1:11: error: end of file in the topic title line" + stops + "\n"},
+      {"nothing after the title", "T\n \n", "1:1: error: nothing follows the topic title line" + stops + "\n"},
+      {"header without a title", "T\n~S1 A\nx\n~S2  \n",
+       "4:1: error: page header without a title before the end of the file" + stops + "\n"},
+      {"end of file in a page title", "T\n~S1 Title",
+       "2:1: error: end of file in the page title line" + stops + "\n"},
+      {"page without a visible line", "T\n~S1 A\nx\n~S1 B\n\n  ~C1\ny",
+       "4:1: error: page 2 has no line with a visible character ended by a line end" + stops + "\n"},
+      {"25th page header", pages(25),
+       "50:1: error: a 25th page header: a topic holds at most 24 pages (the tutor stops: \"table of contents "
+       "array exceeded.\")\n"},
+      {"topic over its block", "T\n~S1 A\n" + std::string(53000, 'x') + "\n",
+       "3:52998: error: topic longer than its block of 53000 compiled bytes (the tutor stops: \"topic file too "
+       "large.\")\n"},
+      {"clean image", "~C1top\n" + std::string(80, '-') + "\nbottom", "", true},
+      {"header in an image", "top\nb~S1 x\n", "2:2: warning: page header in a screen image compiles to nothing\n",
+       true},
+      {"image over its block", lines_of(30, (std::string(80, 'x') + "\n").c_str()),
+       "26:30: error: screen image longer than its block of 2054 compiled bytes: the rest is cut\n", true},
+  };
+  for (const Case& c : cases) {
+    std::string expected;
+    std::istringstream lines(c.findings);
+    for (std::string line; std::getline(lines, line);) expected += "<stdin>:" + line + "\n";
+    bool error = expected.find(": error: ") != std::string::npos;
+
+    std::vector<std::string> args = {"check", "-"};
+    if (c.image) args.insert(args.begin() + 1, "--image");
+    Outcome r = pack(args, c.markup);
+    EXPECT_EQ(r.err, expected) << c.name;
+    EXPECT_EQ(r.status, error ? 1 : 0) << c.name;
+
+    // The stored form gives the same findings.
+    args.insert(args.begin() + 1, "--stored");
+    EXPECT_EQ(pack(args, encode_text(c.markup)).err, expected) << c.name;
+  }
+}
+
+TEST_F(PackFiles, CheckTellsImagesFromTopicsByName) {
+  write("MENU.SCR.txt", "menu~S1\n");
+  write("order", "page\n~S1\n");
+  write("INTRO.txt", "T\n~S1 A\nx\n");
+  write("BAD", "T\n");
+  Outcome r = pack({"check", path("MENU.SCR.txt"), path("order"), path("INTRO.txt")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, path("MENU.SCR.txt") + ":1:5: warning: page header in a screen image compiles to nothing\n" +
+                       path("order") + ":2:1: warning: page header in a screen image compiles to nothing\n");
+  EXPECT_EQ(pack({"check", "--topic", path("INTRO.txt"), path("BAD"), path("order")}).status, 1);
+  EXPECT_EQ(pack({"check", "--image", path("BAD")}).status, 0);
+}
+
+TEST(PackShow, ShowsTheTopicAsCompiled) {
+  Outcome r = pack({"show", "-"},
+               "My topic\nbefore\n~S1 First\nhello ~C1you~P2\n\n~S3 Second\nsend ~TX\n\x02" "data\x03\n~ET ~WI\nend");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "topic \"My topic             \"\n"
+            "before the first page, shown nowhere:\n"
+            "before\n"
+            "page 1 S1 \"First" + std::string(30, ' ') + "\"\n"
+            "hello {C1}you{P2}\n"
+            "\n"
+            "page 2 S3 \"Second" + std::string(29, ' ') + "\"\n"
+            "send {TX}\n"
+            "{C0}{STX}data{ETX}\n"
+            "{C0}{ET} {WI}\n"
+            "{C0}end\n");
+
+  Outcome image = pack({"show", "--image", "-"}, "~C2logo\n\nmenu\n");
+  EXPECT_EQ(image.out, "{C2}logo\n\nmenu\n");
+
+  Outcome failed = pack({"show", "-"}, "T\n~S1 A\n\n");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_NE(failed.err.find("<stdin>:2:1: error: page 1 has no line"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tutor

@@ -1,0 +1,21 @@
+// tutor-pack: prepares, checks and shows the tutor's content files.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pack_commands.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tutor::PackStreams io;
+  io.in = stdin;
+  int status = tutor::run_pack_command(args, io);
+  bool written = std::fwrite(io.out.data(), 1, io.out.size(), stdout) == io.out.size();
+  written = std::fflush(stdout) == 0 && written;
+  std::fputs(io.err.c_str(), stderr);
+  if (!written) {
+    std::fputs("tutor-pack: cannot write standard output\n", stderr);
+    return 1;
+  }
+  return status;
+}
