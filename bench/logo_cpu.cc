@@ -37,7 +37,8 @@ long long context_switches(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   long long total = 0;
   for (std::string line; std::getline(status, line);)
-    if (line.find("ctxt_switches:") != std::string::npos) total += std::stoll(line.substr(line.find(':') + 1));
+    if (line.find("ctxt_switches:") != std::string::npos)
+      total += std::stoll(line.substr(line.find(':') + 1));
   return total;
 }
 
@@ -71,8 +72,9 @@ int main(int argc, char** argv) {
   tutor.send("q");
   tutor.wait_exit();
 
-  std::printf("logo wait: %.3f s wall, %.3f ms CPU (%.4f %% of the wall time), %lld context switches\n", wall,
-              cpu / 1e6, 100.0 * cpu / 1e9 / wall, switches);
+  std::printf(
+      "logo wait: %.3f s wall, %.3f ms CPU (%.4f %% of the wall time), %lld context switches\n",
+      wall, cpu / 1e6, 100.0 * cpu / 1e9 / wall, switches);
   std::printf("goal: under 1 %%: %s\n", cpu / 1e9 < 0.01 * wall ? "met" : "NOT met");
   return cpu / 1e9 < 0.01 * wall ? 0 : 1;
 }

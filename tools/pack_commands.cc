@@ -24,9 +24,9 @@ namespace {
 const char USAGE[] =
     "usage: tutor-pack encode SRC DEST\n"
     "       tutor-pack decode SRC DEST\n"
-    "       tutor-pack check [--image|--topic] [--stored] FILE...\n"
+    "       tutor-pack check [--image|--topic] [--stored] [--strict] FILE...\n"
     "       tutor-pack show [--image|--topic] [--stored] FILE\n"
-    "SRC or DEST \"-\" is standard input or output.\n";
+    "SRC or DEST \"-\" is standard input or output; --strict makes warnings fail.\n";
 
 // Width of a text row, and the text rows of an S1 page (rows 2 to 22).
 constexpr int SCREEN_WIDTH = 80;
@@ -133,7 +133,8 @@ bool refuse_eight_bit(const std::string& name, std::string_view markup, PackStre
     auto b = static_cast<uint8_t>(markup[i]);
     if (b < 0x80 || (i > 0 && static_cast<uint8_t>(markup[i - 1]) >= 0x80)) continue;
     char text[96];
-    std::snprintf(text, sizeof text, "byte 0x%02X is not a 7-bit character; content files hold only 0 to 127", b);
+    std::snprintf(text, sizeof text,
+                  "byte 0x%02X is not a 7-bit character; content files hold only 0 to 127", b);
     io.err += located(name, markup, i, true, text);
     found = true;
   }
@@ -186,8 +187,9 @@ class Checker {
       if (image_) {
         image = compile_image_stored(stored);
         if (first_refused_ >= 0)
-          error(first_refused_, "screen image longer than its block of " + std::to_string(IMAGE_ROOM) +
-                                    " compiled bytes: the rest is cut");
+          error(static_cast<size_t>(first_refused_), "screen image longer than its block of " +
+                                                         std::to_string(IMAGE_ROOM) +
+                                                         " compiled bytes: the rest is cut");
         look_at_image(image);
         if (show) *show = dump_image(image) + "\n";
       } else {
@@ -213,9 +215,7 @@ class Checker {
     long next = content_file ? std::ftell(content_file) : 0;
     size_t last = next > 0 ? static_cast<size_t>(next - 1) : 0;
     switch (event) {
-      case EVENT_BYTE_WRITTEN:
-        writes_.push_back({text_ptr - 1, last});
-        break;
+      case EVENT_BYTE_WRITTEN: writes_.push_back({text_ptr - 1, last}); break;
       case EVENT_BYTE_REFUSED:
         if (first_refused_ < 0) first_refused_ = static_cast<long>(last);
         break;
@@ -238,15 +238,19 @@ class Checker {
         break;
       case EVENT_PAGE_TITLE:
         phase_ = IN_PAGE_TITLE;
-        if (!is_visible(detail)) warn(last, "page title begins with " + char_name(detail));
+        if (!is_visible(detail))
+          warn(last, "page title begins with an invisible character (" + char_name(detail) + ")");
         break;
       case EVENT_TITLE_CUT:
         warn(last, detail == TOPIC_TITLE_SIZE
-                       ? "topic title longer than " + std::to_string(TOPIC_TITLE_SIZE - 1) + " characters is cut"
-                       : "page title longer than " + std::to_string(PAGE_TITLE_SIZE - 1) + " characters is cut");
+                       ? "topic title longer than " + std::to_string(TOPIC_TITLE_SIZE - 1) +
+                             " characters is cut"
+                       : "page title longer than " + std::to_string(PAGE_TITLE_SIZE - 1) +
+                             " characters is cut");
         break;
       case EVENT_CODES_DROPPED:
-        warn(line_begin(markup_, last), "a line with no visible character at a page start is dropped with its codes");
+        warn(line_begin(markup_, last),
+             "a line with no visible character at a page start is dropped with its codes");
         break;
       case EVENT_TITLE_END:
         title_at_eof_ = detail == 0;
@@ -259,8 +263,12 @@ class Checker {
  private:
   enum Phase { IN_TOPIC_TITLE, AFTER_TOPIC_TITLE, AFTER_HEADER, IN_PAGE_TITLE, IN_PAGE };
 
-  void warn(size_t offset, std::string message) { result_.findings.push_back({offset, false, std::move(message)}); }
-  void error(size_t offset, std::string message) { result_.findings.push_back({offset, true, std::move(message)}); }
+  void warn(size_t offset, std::string message) {
+    result_.findings.push_back({offset, false, std::move(message)});
+  }
+  void error(size_t offset, std::string message) {
+    result_.findings.push_back({offset, true, std::move(message)});
+  }
 
   void unknown_code(size_t tilde, int read) {
     std::string pair(markup_.substr(tilde + 1, static_cast<size_t>(read)));
@@ -268,7 +276,8 @@ class Checker {
       warn(tilde, "'~' at the end of the file is dropped");
     } else if (pair.find('\n') != std::string::npos) {
       warn(tilde, "'~' takes the line end: no code, and the two lines run together");
-    } else if (is_visible(static_cast<uint8_t>(pair[0])) && is_visible(static_cast<uint8_t>(pair[1]))) {
+    } else if (is_visible(static_cast<uint8_t>(pair[0])) &&
+               is_visible(static_cast<uint8_t>(pair[1]))) {
       warn(tilde, "'~" + pair + "' is no code and is dropped");
     } else {
       warn(tilde, "'~' followed by " + char_name(static_cast<uint8_t>(pair[0])) + " and " +
@@ -286,25 +295,23 @@ class Checker {
         case IN_TOPIC_TITLE:
           error(place_end_of_first_line(), "end of file in the topic title line" + why);
           break;
-        case AFTER_TOPIC_TITLE:
-          error(0, "nothing follows the topic title line" + why);
-          break;
+        case AFTER_TOPIC_TITLE: error(0, "nothing follows the topic title line" + why); break;
         case AFTER_HEADER:
           error(header, "page header without a title before the end of the file" + why);
           break;
-        case IN_PAGE_TITLE:
-          error(header, "end of file in the page title line" + why);
-          break;
+        case IN_PAGE_TITLE: error(header, "end of file in the page title line" + why); break;
         case IN_PAGE:
           error(header, "page " + std::to_string(page) +
                             " has no line with a visible character ended by a line end" + why);
           break;
       }
     } else if (written.find("table of contents") != std::string::npos) {
-      error(header, "a 25th page header: a topic holds at most " + std::to_string(MAX_PAGES) + " pages" + why);
+      error(header, "a 25th page header: a topic holds at most " + std::to_string(MAX_PAGES) +
+                        " pages" + why);
     } else if (written.find("too large") != std::string::npos) {
       error(first_refused_ >= 0 ? static_cast<size_t>(first_refused_) : markup_.size(),
-            "topic longer than its block of " + std::to_string(TOPIC_BLOCK_SIZE) + " compiled bytes" + why);
+            "topic longer than its block of " + std::to_string(TOPIC_BLOCK_SIZE) +
+                " compiled bytes" + why);
     } else {
       error(0, "the compiler stopped" + why);
     }
@@ -320,7 +327,8 @@ class Checker {
     base_ = base;
     source_.assign(length, 0);
     for (const Write& w : writes_) {
-      if (w.at >= base && w.at < base + length) source_[static_cast<size_t>(w.at - base)] = w.offset;
+      if (w.at >= base && w.at < base + length)
+        source_[static_cast<size_t>(w.at - base)] = w.offset;
     }
   }
 
@@ -328,7 +336,8 @@ class Checker {
   size_t source_of(size_t i) const {
     size_t offset = source_[i];
     uint8_t b = base_[i];
-    if (b >= CODE_COLOR_0 && b <= CODE_TX_END && offset >= 2 && markup_[offset - 2] == '~') return offset - 2;
+    if (b >= CODE_COLOR_0 && b <= CODE_TX_END && offset >= 2 && markup_[offset - 2] == '~')
+      return offset - 2;
     return offset;
   }
 
@@ -356,8 +365,9 @@ class Checker {
     for (size_t i = begin; i < end;) {
       lines++;
       if (s1_page && lines == S1_TEXT_ROWS + 1) {
-        warn(line_begin(markup_, source_of(i)),
-             "S1 page longer than " + std::to_string(S1_TEXT_ROWS) + " lines: the rest is not shown");
+        warn(line_begin(markup_, source_of(i)), "S1 page longer than " +
+                                                    std::to_string(S1_TEXT_ROWS) +
+                                                    " lines: the rest is not shown");
       }
       int columns = 0;
       for (; i < end && base_[i] != CODE_END_LINE; i++) {
@@ -382,7 +392,8 @@ class Checker {
       }
       bool ended = false;
       for (size_t j = line_end; j < end && !ended; j++) ended = base_[j] == CODE_TX_END;
-      if (!ended) warn(source_of(i), "transmit block without its end: no ~ET on a later line of the page");
+      if (!ended)
+        warn(source_of(i), "transmit block without its end: no ~ET on a later line of the page");
     }
   }
 
@@ -395,7 +406,9 @@ class Checker {
     size_t length = static_cast<size_t>(text_ptr - doc_base);
     std::string out = "topic " + quoted(topic_title) + "\n";
     size_t first = toc[0].text ? static_cast<size_t>(toc[0].text - doc_base) : length;
-    if (first > 0) out += "before the first page, shown nowhere:\n" + lines(dump_compiled(doc_base, doc_base + first));
+    if (first > 0)
+      out += "before the first page, shown nowhere:\n" +
+             lines(dump_compiled(doc_base, doc_base + first));
     for (int i = 0; i < MAX_PAGES && toc[i].text; i++) {
       const uint8_t* end = toc[i + 1].text ? toc[i + 1].text : doc_base + length;
       out += "page " + std::to_string(i + 1) + " " + static_cast<char>(toc[i].kind >> 8) +
@@ -435,7 +448,8 @@ bool is_image_name(std::string name) {
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0) name.resize(name.size() - 4);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0)
+    name.resize(name.size() - 4);
   return name == "LOGO.SCR" || name == "MENU.SCR" || name == "ORDER";
 }
 
@@ -450,6 +464,7 @@ int encode_or_decode(bool encode, const std::vector<std::string>& args, PackStre
 struct CompileOptions {
   int kind = 0;  // 0 by the file's name, 1 image, 2 topic
   bool stored = false;
+  bool strict = false;  // a warning fails too
   std::vector<std::string> files;
 };
 
@@ -462,6 +477,8 @@ bool parse_compile_options(const std::vector<std::string>& args, CompileOptions&
       options.kind = kind;
     } else if (a == "--stored") {
       options.stored = true;
+    } else if (a == "--strict") {
+      options.strict = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return false;
     } else {
@@ -472,7 +489,8 @@ bool parse_compile_options(const std::vector<std::string>& args, CompileOptions&
 }
 
 // Checks one file; gives 1 when it could not be read or holds an error.
-int check_file(const std::string& path, const CompileOptions& options, PackStreams& io, std::string* show) {
+int check_file(const std::string& path, const CompileOptions& options, PackStreams& io,
+               std::string* show) {
   std::string data;
   if (!read_input(path, io, data)) return 1;
   std::string name = display_name(path);
@@ -491,7 +509,8 @@ int check_file(const std::string& path, const CompileOptions& options, PackStrea
     if (show && !f.error) continue;
     io.err += located(name, markup, f.offset, f.error, f.message);
   }
-  return result.has_error() ? 1 : 0;
+  bool failed = result.has_error() || (options.strict && !result.findings.empty());
+  return failed ? 1 : 0;
 }
 
 int check_command(const std::vector<std::string>& args, PackStreams& io) {
@@ -517,7 +536,8 @@ bool CheckResult::has_error() const {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
 }
 
-CheckResult check_stored(std::string_view stored, std::string_view markup, bool image, std::string* show) {
+CheckResult check_stored(std::string_view stored, std::string_view markup, bool image,
+                         std::string* show) {
   return Checker(markup, image).run(stored, show);
 }
 

@@ -88,8 +88,12 @@ TEST_F(PackFiles, EightBitMarkupIsRefusedAndNothingIsWritten) {
   write("DEST", "old");
   Outcome r = pack({"encode", path("src.txt"), path("DEST")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, path("src.txt") + ":3:4: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n" +
-                       path("src.txt") + ":3:13: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n");
+  EXPECT_EQ(
+      r.err,
+      path("src.txt") +
+          ":3:4: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n" +
+          path("src.txt") +
+          ":3:13: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n");
   EXPECT_EQ(read("DEST"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 
@@ -102,12 +106,14 @@ TEST_F(PackFiles, EightBitMarkupIsRefusedAndNothingIsWritten) {
 TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
   Outcome missing = pack({"encode", path("none.txt"), path("DEST")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "tutor-pack: cannot open " + path("none.txt") + ": No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "tutor-pack: cannot open " + path("none.txt") + ": No such file or directory\n");
 
   write("src.txt", "T\n");
   Outcome unwritable = pack({"decode", path("src.txt"), path("no-dir/DEST")});
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_EQ(unwritable.err, "tutor-pack: cannot write " + path("no-dir/DEST") + ": No such file or directory\n");
+  EXPECT_EQ(unwritable.err,
+            "tutor-pack: cannot write " + path("no-dir/DEST") + ": No such file or directory\n");
 
   Outcome unreadable = pack({"check", path("none.txt")});
   EXPECT_EQ(unreadable.status, 1);
@@ -116,8 +122,16 @@ TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
 
 TEST(PackCommandLine, BadCommandLinesGiveUsage) {
   const std::vector<std::string> bad[] = {
-      {}, {"encode"}, {"encode", "a"}, {"decode", "a", "b", "c"}, {"pack", "a", "b"},
-      {"check"}, {"check", "--image", "--topic", "f"}, {"check", "--fast", "f"}, {"show"}, {"show", "a", "b"},
+      {},
+      {"encode"},
+      {"encode", "a"},
+      {"decode", "a", "b", "c"},
+      {"pack", "a", "b"},
+      {"check"},
+      {"check", "--image", "--topic", "f"},
+      {"check", "--fast", "f"},
+      {"show"},
+      {"show", "a", "b"},
   };
   for (const auto& args : bad) {
     Outcome r = pack(args);
@@ -153,7 +167,8 @@ TEST(PackCheck, Findings) {
       {"unknown code", "T\n~S1 A\nab~zzc\n", "3:3: warning: '~zz' is no code and is dropped\n"},
       {"tilde takes the line end", "T\n~S1 A\nab~\ncd\n",
        "3:3: warning: '~' takes the line end: no code, and the two lines run together\n"},
-      {"tilde at the end", "T\n~S1 A\nx\n~", "4:1: warning: '~' at the end of the file is dropped\n"},
+      {"tilde at the end", "T\n~S1 A\nx\n~",
+       "4:1: warning: '~' at the end of the file is dropped\n"},
       {"text before the first header", "T\nintro\n~S1 A\nx\n",
        "2:1: warning: text before the first page header belongs to no page\n"},
       {"topic title cut", "An overlong topic title\n~S1 A\nx\n",
@@ -169,32 +184,43 @@ TEST(PackCheck, Findings) {
        "3:6: warning: transmit block without its end: no ~ET on a later line of the page\n"},
       {"wait after a transmit code", "T\n~S1 A\n~TX now~WI\ndata\n~ET\n",
        "3:8: warning: a wait or pause after ~TX on its line: the block is never sent\n"},
-      {"a sound transmit block", "T\n~S3 A\nsend~P1\n~TX\n\x02" "data\x03\n~ET done\n", ""},
+      {"a sound transmit block",
+       "T\n~S3 A\nsend~P1\n~TX\n\x02"
+       "data\x03\n~ET done\n",
+       ""},
       {"codes dropped at a page start", "T\n~S1 A\n\n ~P2 ~C1\nx\n~WI\n",
-       "4:1: warning: a line with no visible character at a page start is dropped with its codes\n"},
+       "4:1: warning: a line with no visible character at a page start is dropped with its "
+       "codes\n"},
       {"dropped characters", "T\n~S1 A\na\tb\r\nc\x01\n",
        "3:2: warning: tab dropped\n3:4: warning: carriage return of a CR LF line end dropped\n"
        "4:2: warning: control character 0x01 dropped\n"},
-      {"page title begins invisibly", "T\n~S1\r\nTitle\nx\n", "2:4: warning: page title begins with carriage return\n"},
-      {"end of file in the topic title", "Title only", "1:11: error: end of file in the topic title line" + stops + "\n"},
-      {"nothing after the title", "T\n \n", "1:1: error: nothing follows the topic title line" + stops + "\n"},
+      {"page title begins invisibly", "T\n~S1\r\nTitle\nx\n",
+       "2:4: warning: page title begins with an invisible character (carriage return)\n"},
+      {"end of file in the topic title", "Title only",
+       "1:11: error: end of file in the topic title line" + stops + "\n"},
+      {"nothing after the title", "T\n \n",
+       "1:1: error: nothing follows the topic title line" + stops + "\n"},
       {"header without a title", "T\n~S1 A\nx\n~S2  \n",
        "4:1: error: page header without a title before the end of the file" + stops + "\n"},
       {"end of file in a page title", "T\n~S1 Title",
        "2:1: error: end of file in the page title line" + stops + "\n"},
       {"page without a visible line", "T\n~S1 A\nx\n~S1 B\n\n  ~C1\ny",
-       "4:1: error: page 2 has no line with a visible character ended by a line end" + stops + "\n"},
+       "4:1: error: page 2 has no line with a visible character ended by a line end" + stops +
+           "\n"},
       {"25th page header", pages(25),
-       "50:1: error: a 25th page header: a topic holds at most 24 pages (the tutor stops: \"table of contents "
+       "50:1: error: a 25th page header: a topic holds at most 24 pages (the tutor stops: \"table "
+       "of contents "
        "array exceeded.\")\n"},
       {"topic over its block", "T\n~S1 A\n" + std::string(53000, 'x') + "\n",
-       "3:52998: error: topic longer than its block of 53000 compiled bytes (the tutor stops: \"topic file too "
+       "3:52998: error: topic longer than its block of 53000 compiled bytes (the tutor stops: "
+       "\"topic file too "
        "large.\")\n"},
       {"clean image", "~C1top\n" + std::string(80, '-') + "\nbottom", "", true},
-      {"header in an image", "top\nb~S1 x\n", "2:2: warning: page header in a screen image compiles to nothing\n",
-       true},
+      {"header in an image", "top\nb~S1 x\n",
+       "2:2: warning: page header in a screen image compiles to nothing\n", true},
       {"image over its block", lines_of(30, (std::string(80, 'x') + "\n").c_str()),
-       "26:30: error: screen image longer than its block of 2054 compiled bytes: the rest is cut\n", true},
+       "26:30: error: screen image longer than its block of 2054 compiled bytes: the rest is cut\n",
+       true},
   };
   for (const Case& c : cases) {
     std::string expected;
@@ -221,29 +247,39 @@ TEST_F(PackFiles, CheckTellsImagesFromTopicsByName) {
   write("BAD", "T\n");
   Outcome r = pack({"check", path("MENU.SCR.txt"), path("order"), path("INTRO.txt")});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, path("MENU.SCR.txt") + ":1:5: warning: page header in a screen image compiles to nothing\n" +
-                       path("order") + ":2:1: warning: page header in a screen image compiles to nothing\n");
+  EXPECT_EQ(r.err, path("MENU.SCR.txt") +
+                       ":1:5: warning: page header in a screen image compiles to nothing\n" +
+                       path("order") +
+                       ":2:1: warning: page header in a screen image compiles to nothing\n");
   EXPECT_EQ(pack({"check", "--topic", path("INTRO.txt"), path("BAD"), path("order")}).status, 1);
   EXPECT_EQ(pack({"check", "--image", path("BAD")}).status, 0);
+  // With --strict a warning fails the check.
+  EXPECT_EQ(pack({"check", "--strict", path("INTRO.txt")}).status, 0);
+  EXPECT_EQ(pack({"check", "--strict", path("INTRO.txt"), path("order")}).status, 1);
 }
 
 TEST(PackShow, ShowsTheTopicAsCompiled) {
   Outcome r = pack({"show", "-"},
-               "My topic\nbefore\n~S1 First\nhello ~C1you~P2\n\n~S3 Second\nsend ~TX\n\x02" "data\x03\n~ET ~WI\nend");
+                   "My topic\nbefore\n~S1 First\nhello ~C1you~P2\n\n~S3 Second\nsend ~TX\n\x02"
+                   "data\x03\n~ET ~WI\nend");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "topic \"My topic             \"\n"
             "before the first page, shown nowhere:\n"
             "before\n"
-            "page 1 S1 \"First" + std::string(30, ' ') + "\"\n"
-            "hello {C1}you{P2}\n"
-            "\n"
-            "page 2 S3 \"Second" + std::string(29, ' ') + "\"\n"
-            "send {TX}\n"
-            "{C0}{STX}data{ETX}\n"
-            "{C0}{ET} {WI}\n"
-            "{C0}end\n");
+            "page 1 S1 \"First" +
+                std::string(30, ' ') +
+                "\"\n"
+                "hello {C1}you{P2}\n"
+                "\n"
+                "page 2 S3 \"Second" +
+                std::string(29, ' ') +
+                "\"\n"
+                "send {TX}\n"
+                "{C0}{STX}data{ETX}\n"
+                "{C0}{ET} {WI}\n"
+                "{C0}end\n");
 
   Outcome image = pack({"show", "--image", "-"}, "~C2logo\n\nmenu\n");
   EXPECT_EQ(image.out, "{C2}logo\n\nmenu\n");

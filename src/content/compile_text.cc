@@ -88,7 +88,9 @@ uint8_t* compile_image_stored(std::string_view stored) {
   return compile_screen_image();
 }
 
-uint8_t* compile_image_text(std::string_view markup) { return compile_image_stored(encode_text(markup)); }
+uint8_t* compile_image_text(std::string_view markup) {
+  return compile_image_stored(encode_text(markup));
+}
 
 std::string dump_compiled(const uint8_t* begin, const uint8_t* end) {
   std::string out;
@@ -113,7 +115,8 @@ std::string dump_compiled(const uint8_t* begin, const uint8_t* end) {
 
 std::string dump_topic() {
   if (!doc_base) return "";
-  const uint8_t* end = static_cast<const uint8_t*>(std::memchr(doc_base, CODE_END_TEXT, TOPIC_BLOCK_SIZE));
+  const uint8_t* end =
+      static_cast<const uint8_t*>(std::memchr(doc_base, CODE_END_TEXT, TOPIC_BLOCK_SIZE));
   return dump_compiled(doc_base, end ? end + 1 : doc_base + TOPIC_BLOCK_SIZE);
 }
 

@@ -144,8 +144,7 @@ int compile_code() {
         return CODE_END_PAGE;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (code == 0) {
     notify(EVENT_UNKNOWN_CODE, read);

@@ -58,15 +58,15 @@ uint8_t* compile_screen_image();
 // What the compiler does with the characters it reads, for tools that check
 // markup (tutor-pack check). The tutor never sets the hook.
 enum CompileEvent {
-  EVENT_BYTE_WRITTEN,  // detail: the byte, now at text_ptr - 1
-  EVENT_BYTE_REFUSED,  // detail: the byte, not written at compile_limit
-  EVENT_CHAR_DROPPED,  // detail: the character, dropped from a line or a title
-  EVENT_UNKNOWN_CODE,  // a "~" pair that is no code; detail: characters read after the "~"
-  EVENT_PAGE_HEADER,   // "~S1".."~S3" just read; detail: the kind
-  EVENT_PAGE_TITLE,    // the first character of a page title just read
-  EVENT_TITLE_CUT,     // the first visible character past a title's room; detail: its size
-  EVENT_TITLE_END,     // a title read; detail: 1 through its line end, 0 at end of file
-  EVENT_CODES_DROPPED, // a line dropped at a page start held codes other than colours
+  EVENT_BYTE_WRITTEN,   // detail: the byte, now at text_ptr - 1
+  EVENT_BYTE_REFUSED,   // detail: the byte, not written at compile_limit
+  EVENT_CHAR_DROPPED,   // detail: the character, dropped from a line or a title
+  EVENT_UNKNOWN_CODE,   // a "~" pair that is no code; detail: characters read after the "~"
+  EVENT_PAGE_HEADER,    // "~S1".."~S3" just read; detail: the kind
+  EVENT_PAGE_TITLE,     // the first character of a page title just read
+  EVENT_TITLE_CUT,      // the first visible character past a title's room; detail: its size
+  EVENT_TITLE_END,      // a title read; detail: 1 through its line end, 0 at end of file
+  EVENT_CODES_DROPPED,  // a line dropped at a page start held codes other than colours
 };
 extern void (*compile_hook)(CompileEvent event, int detail);
 

@@ -109,12 +109,15 @@ TEST(StoredForm, EndOfFileStaysAndKeepsKeyIndex) {
 TEST(StoredForm, RealFileIsReadWithoutTranslation) {
   FakeSession s;
   TempDir dir;
-  std::string markup = "line\r\n\x1a" "after\n";
+  std::string markup =
+      "line\r\n\x1a"
+      "after\n";
   dir.write("FILE", markup);
   open_content_file("FILE");
   key_index = 0;
   std::string got;
-  for (int c = read_content_char(); c != -1; c = read_content_char()) got.push_back(static_cast<char>(c));
+  for (int c = read_content_char(); c != -1; c = read_content_char())
+    got.push_back(static_cast<char>(c));
   close_content_file();
   EXPECT_EQ(got, markup);
 }
@@ -140,15 +143,19 @@ TEST(LineCompiler, Cases) {
       {"~c1a~C1b~wi~WI\n", "{C1}a{C1}b{WI}{WI}\n"},
       {"~TX~P1~P2~P3~P4~ET~C0~C2~C3\n", "{TX}{P1}{P2}{P3}{P4}{ET}{C0}{C2}{C3}\n"},
       {"in~P2side\n", "in{P2}side\n"},
-      {"~~C1\n", "1\n"},                       // "~" takes "~C": no code
-      {"ab~\ncd\n", "abd\n"},                  // "~" takes the line end and "c"
+      {"~~C1\n", "1\n"},                        // "~" takes "~C": no code
+      {"ab~\ncd\n", "abd\n"},                   // "~" takes the line end and "c"
       {"x~zzy ~C9 ~P5 ~S4 ~tq\n", "xy    \n"},  // unknown pairs vanish
-      {"a\tb\n", "ab\n"},                      // a tab is dropped
-      {"one\r\ntwo\r\n", "one\ntwo\n"},        // CR LF compiles as LF
-      {"\x02" "data\x03\n", "{STX}data{ETX}\n"},
-      {"\x01\x04\x1b\x7f" "a\n", "a\n"},       // other control characters vanish
-      {"last", "last"},                        // no line end at the end
-      {"end~", "end"},                         // end of file inside a code
+      {"a\tb\n", "ab\n"},                       // a tab is dropped
+      {"one\r\ntwo\r\n", "one\ntwo\n"},         // CR LF compiles as LF
+      {"\x02"
+       "data\x03\n",
+       "{STX}data{ETX}\n"},
+      {"\x01\x04\x1b\x7f"
+       "a\n",
+       "a\n"},           // other control characters vanish
+      {"last", "last"},  // no line end at the end
+      {"end~", "end"},   // end of file inside a code
       {"end~C", "end"},
       {"\n\n", "\n\n"},
   };

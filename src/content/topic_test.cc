@@ -19,7 +19,9 @@ int page_count() {
   return n;
 }
 
-std::string padded(std::string text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string padded(std::string text, size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
 
 // The exit status of a load that ends the program, or -1 when it loads.
 int load_status(std::string_view markup) {
@@ -46,26 +48,30 @@ TEST(LoadTopic, CompiledText) {
   } cases[] = {
       {"one page", "Topic\n~S1 First\nhello\nworld\n", "{S1}{C0}hello\nworld\n{END}", 1},
       {"no final line end", "T\n~S1 A\nx\ny", "{S1}{C0}x\ny{END}", 1},
-      {"header right after the title", "T\n~S2 A\nx\n~s3 B\ny\n", "{S2}{C0}x\n{S3}{C0}y\n{C0}{END}", 2},
+      {"header right after the title", "T\n~S2 A\nx\n~s3 B\ny\n", "{S2}{C0}x\n{S3}{C0}y\n{C0}{END}",
+       2},
       {"blank lines at a page start dropped, later kept",
        "T\n\n  \n~S1 A\n\n  \t\n~P1 ~WI\nhello\n\n\nbye\n\n", "{S1}{C0}hello\n\n\nbye\n\n{END}", 1},
-      {"a title-less header takes the next line", "T\n~S2\n\n   Later title\nx\n", "{S2}{C0}x\n{END}", 1},
+      {"a title-less header takes the next line", "T\n~S2\n\n   Later title\nx\n",
+       "{S2}{C0}x\n{END}", 1},
       {"text before a header ends the page before it", "T\n~S1 A\nfirst\nlast ~S1 B\nx\n",
        "{S1}{C0}first\nlast {S1}{C0}x\n{END}", 2},
       {"visible text before a header in the first line", "T\n~S1 A\nhi ~S1 B\nx\n",
        "{S1}{C0}hi {S1}{C0}x\n{END}", 2},
-      {"text before the first header", "T\nintro ~C2\n~S1 A\nx\n", "intro {C2}\n{S1}{C0}x\n{END}", 1},
+      {"text before the first header", "T\nintro ~C2\n~S1 A\nx\n", "intro {C2}\n{S1}{C0}x\n{END}",
+       1},
       {"no page header at all", "T\nsome text\n", "some text\n{END}", 0},
       {"empty page between headers", "T\n~S1 A\n\n~S1 B\nx\n", "{S1}{C0}{S1}{C0}x\n{END}", 2},
-      {"empty page, blanks before the next header", "T\n~S1 A\n \t~C1 ~S2 B\nx\n", "{S1}{C0}{S2}{C0}x\n{END}",
-       2},
+      {"empty page, blanks before the next header", "T\n~S1 A\n \t~C1 ~S2 B\nx\n",
+       "{S1}{C0}{S2}{C0}x\n{END}", 2},
       {"two empty pages in a row", "T\n~S1 A\n~S1 B\n\n~S3 C\nx\n~S1 D\ny\n",
        "{S1}{C0}{S1}{C0}{S3}{C0}x\n{C0}{S1}{C0}y\n{END}", 4},
       {"header in the line after an empty page's successor", "T\n~S1 A\n~S1 B\nx ~S1 C\ny\n",
        "{S1}{C0}{S1}{C0}x {S1}{C0}y\n{END}", 3},
       {"S3 colour bytes", "T\n~S3 A\nx\n~C2y\nz\n", "{S3}{C0}x\n{C0}{C2}y\n{C2}z\n{C2}{END}", 1},
       // A page start begins in colour 0, and a colour code in a dropped line goes with it.
-      {"colour restarts at a page start", "T\n~S1 A\n~C3x\n~S3 B\ny\n", "{S1}{C0}{C3}x\n{S3}{C0}y\n{C0}{END}", 2},
+      {"colour restarts at a page start", "T\n~S1 A\n~C3x\n~S3 B\ny\n",
+       "{S1}{C0}{C3}x\n{S3}{C0}y\n{C0}{END}", 2},
       {"colour of a dropped line", "T\n~S3 A\n~C2\nx\ny\n", "{S3}{C0}x\n{C0}y\n{C0}{END}", 1},
   };
   for (const Case& c : cases) {
@@ -83,7 +89,9 @@ TEST(LoadTopic, TitlesAreCutOrFilled) {
   compile_topic_text(
       "A topic title of thirty chars\n"
       "~S1 Page title of 11\nx\n"
-      "~s1   " + std::string(40, 'L') + "\nx\n"
+      "~s1   " +
+      std::string(40, 'L') +
+      "\nx\n"
       "~S2 Tab\there and ~C1\r\nx\n"
       "~S3\r\nNot a title\n");
   EXPECT_STREQ(topic_title, "A topic title of thir");
@@ -142,21 +150,22 @@ TEST(LoadTopic, TwentyFourPagesLoadATwentyFifthEndsTheProgram) {
 
 TEST(LoadTopic, PrematureEndOfFile) {
   const char* cases[] = {
-      "Title only",                 // end of file in the title line
-      "Title\n",                    // nothing after the title
-      "Title\n \n\t\n",             // only blanks
-      "T\n~S1",                     // a header and no title
+      "Title only",      // end of file in the title line
+      "Title\n",         // nothing after the title
+      "Title\n \n\t\n",  // only blanks
+      "T\n~S1",          // a header and no title
       "T\n~S1 \n\n",
-      "T\n~S1 Title",               // end of file in the page title
-      "T\n~S1 A\n\n  \n~C1\n",      // no visible line
-      "T\n~S1 A\nx",                // the only visible line has no line end
-      "T\n~S1 A\nx\n~S1 B\n\n",     // the second page has no line
-      "T\n~S1 A\n\n~S1 B\nx",       // after an empty page, the same
+      "T\n~S1 Title",            // end of file in the page title
+      "T\n~S1 A\n\n  \n~C1\n",   // no visible line
+      "T\n~S1 A\nx",             // the only visible line has no line end
+      "T\n~S1 A\nx\n~S1 B\n\n",  // the second page has no line
+      "T\n~S1 A\n\n~S1 B\nx",    // after an empty page, the same
   };
   for (const char* markup : cases) {
     FakeSession s;
     EXPECT_EQ(load_status(markup), 1) << markup;
-    EXPECT_EQ(s.fake.stdout_text, "  Internal error: premature end of file encountered. \n") << markup;
+    EXPECT_EQ(s.fake.stdout_text, "  Internal error: premature end of file encountered. \n")
+        << markup;
   }
 }
 

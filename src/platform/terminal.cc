@@ -1,4 +1,5 @@
-// The terminal platform: shows the emulated video memory on an ncursesw terminal and reads its keys.
+// The terminal platform: shows the emulated video memory on an ncursesw terminal and reads its
+// keys.
 //
 // ncurses sets the terminal's modes up and takes them down, and decodes the
 // keys (keypad, escape delay). The screen is drawn here from terminfo
@@ -99,7 +100,13 @@ void install_handlers() {
   note.sa_handler = note_signal;
   sigemptyset(&note.sa_mask);
   note.sa_flags = SA_RESTART;
-  for (int sig : TERMINATION_SIGNALS) sigaction(sig, &note, nullptr);
+  // A termination signal ignored by whoever started us (nohup, say) stays
+  // ignored; the others end the run through the wait functions.
+  for (int sig : TERMINATION_SIGNALS) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(sig, &note, nullptr);
+  }
   sigaction(SIGWINCH, &note, nullptr);
   sigaction(SIGTSTP, &note, nullptr);
   sigaction(SIGCONT, &note, nullptr);
@@ -153,7 +160,8 @@ void write_all(int fd, const char* data, size_t length) {
 }  // namespace
 
 TerminalPlatform::TerminalPlatform()
-    : printer_(device_path("TUTOR_LPT1", "/dev/lp0")), serial_(device_path("TUTOR_COM1", "/dev/ttyS0")) {
+    : printer_(device_path("TUTOR_LPT1", "/dev/lp0")),
+      serial_(device_path("TUTOR_COM1", "/dev/ttyS0")) {
   shown_.fill(UNKNOWN);
 }
 
@@ -259,9 +267,10 @@ bool TerminalPlatform::start(std::string* problem) {
   clock_gettime(CLOCK_REALTIME, &real);
   struct tm local {};
   localtime_r(&real.tv_sec, &local);
-  start_local_ns_ = ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) *
-                        1'000'000'000 +
-                    real.tv_nsec;
+  start_local_ns_ =
+      ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) *
+          1'000'000'000 +
+      real.tv_nsec;
   start_mono_ns_ = monotonic_ns();
 
 #ifdef TUTOR_TRACE
@@ -421,15 +430,10 @@ void TerminalPlatform::decode_special(int key) {
       keys_.push_back(KEY_EXTENDED);
       keys_.push_back(SCAN_PGDN);
       return;
-    case KEY_ENTER:
-      keys_.push_back(0x0D);
-      return;
-    case KEY_BACKSPACE:
-      keys_.push_back(0x08);
-      return;
+    case KEY_ENTER: keys_.push_back(0x0D); return;
+    case KEY_BACKSPACE: keys_.push_back(0x08); return;
     case KEY_RESIZE:
-    case KEY_MOUSE:
-      return;
+    case KEY_MOUSE: return;
     default:
       // Arrows, function keys, Home and the rest mean nothing to the tutorial,
       // and must not read as a command either.
@@ -598,8 +602,9 @@ void TerminalPlatform::append_cap(const char* cap) {
 
 void TerminalPlatform::set_rendition(const Rendition& r) {
   if (rendition_known_ && r == rendition_) return;
-  bool reset = !rendition_known_ || (rendition_.bold && !r.bold) || (rendition_.reverse && !r.reverse) ||
-               (rendition_.fg != -1 && r.fg == -1) || (rendition_.bg != -1 && r.bg == -1);
+  bool reset = !rendition_known_ || (rendition_.bold && !r.bold) ||
+               (rendition_.reverse && !r.reverse) || (rendition_.fg != -1 && r.fg == -1) ||
+               (rendition_.bg != -1 && r.bg == -1);
   if (reset) {
     append_cap(cap_sgr0_);
     rendition_ = Rendition{};
@@ -743,12 +748,14 @@ void TerminalPlatform::draw_row(int row) {
     return video[row * ROW_BYTES + c * 2] | video[row * ROW_BYTES + c * 2 + 1] << 8;
   };
   uint32_t* shown = &shown_[row * SCREEN_COLS];
-  bool bottom_right = origin_row_ + row == term_rows_ - 1 && origin_col_ + SCREEN_COLS == term_cols_;
+  bool bottom_right =
+      origin_row_ + row == term_rows_ - 1 && origin_col_ + SCREEN_COLS == term_cols_;
 
   // A run of blanks at the end of the row goes out as one erase where that
   // looks the same and the screen reaches the terminal's right edge.
   int erase_from = SCREEN_COLS;
-  if (cap_el_ != nullptr && origin_col_ + SCREEN_COLS == term_cols_ && is_blank(cell(SCREEN_COLS - 1))) {
+  if (cap_el_ != nullptr && origin_col_ + SCREEN_COLS == term_cols_ &&
+      is_blank(cell(SCREEN_COLS - 1))) {
     uint8_t attr = cell(SCREEN_COLS - 1) >> 8;
     int k = SCREEN_COLS - 1;
     while (k > 0 && is_blank(cell(k - 1)) && (cell(k - 1) >> 8) == attr) k--;
@@ -768,10 +775,11 @@ void TerminalPlatform::draw_row(int row) {
     // write again than to move over.
     int tr = origin_row_ + row;
     int gap = origin_col_ + c - cur_col_;
-    if (cursor_known_ && cur_row_ == tr && gap > 0 && gap <= 3) {
+    if (cursor_known_ && cur_row_ == tr && gap > 0 && gap <= 3 && c - gap >= 0) {
       int from = c - gap;
       bool plain = true;
-      for (int g = from; g < c; g++) plain &= rendition_known_ && rendition_of(cell(g) >> 8) == rendition_;
+      for (int g = from; g < c; g++)
+        plain &= rendition_known_ && rendition_of(cell(g) >> 8) == rendition_;
       if (plain)
         for (int g = from; g < c; g++) put_glyph(cell(g) & 0xFF);
     }
@@ -840,12 +848,12 @@ void TerminalPlatform::present() {
   auto cell = [this](int i) -> uint32_t { return video[i * 2] | video[i * 2 + 1] << 8; };
   bool dirty = must_clear_;
   for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS && !dirty; i++) dirty = shown_[i] != cell(i);
-  bool cursor_wanted = cursor_visible() && cursor_row >= 0 && cursor_row < SCREEN_ROWS && cursor_col >= 0 &&
-                       cursor_col < SCREEN_COLS;
-  bool cursor_moves = cursor_wanted ? (!cursor_shown_ || !cursor_known_ ||
-                                       cur_row_ != origin_row_ + cursor_row ||
-                                       cur_col_ != origin_col_ + cursor_col)
-                                    : cursor_shown_ && cap_civis_ != nullptr;
+  bool cursor_wanted = cursor_visible() && cursor_row >= 0 && cursor_row < SCREEN_ROWS &&
+                       cursor_col >= 0 && cursor_col < SCREEN_COLS;
+  bool cursor_moves =
+      cursor_wanted ? (!cursor_shown_ || !cursor_known_ || cur_row_ != origin_row_ + cursor_row ||
+                       cur_col_ != origin_col_ + cursor_col)
+                    : cursor_shown_ && cap_civis_ != nullptr;
   if (!dirty && !cursor_moves) {
     flush_output();
     return;

@@ -142,10 +142,10 @@ class TerminalPlatform : public Platform {
   bool rendition_known_ = false;
   Rendition rendition_;
   bool cursor_known_ = false;  // the terminal cursor's position
-  int cur_row_ = 0;           // in terminal coordinates
+  int cur_row_ = 0;            // in terminal coordinates
   int cur_col_ = 0;
-  bool cursor_shown_ = true;   // the terminal cursor is visible
-  std::string out_;            // bytes for the next write
+  bool cursor_shown_ = true;  // the terminal cursor is visible
+  std::string out_;           // bytes for the next write
 
   // Keys decoded and not yet read.
   std::deque<uint8_t> keys_;

@@ -8,12 +8,18 @@
 namespace e2e {
 namespace {
 
-const std::string EMPHASIS_ON = "\x1b" "E\x1b" "G";
-const std::string EMPHASIS_OFF = "\x1b" "F\x1b" "H";
+const std::string EMPHASIS_ON =
+    "\x1b"
+    "E\x1b"
+    "G";
+const std::string EMPHASIS_OFF =
+    "\x1b"
+    "F\x1b"
+    "H";
 constexpr const char* CMD_LINE_FULL =
     " Space: next page    B: back up   G: go to page   P: print   R: return to menu ";
 
-// The tutor on page 1 of the INTRO fixture, played to its end.
+// The tutor on page 1 of the INTRO fixture.
 struct PrintRun {
   TempDir dir;
   std::unique_ptr<PtySession> tutor;
@@ -32,7 +38,7 @@ struct PrintRun {
     s.send(" ");
     ASSERT_TEXT(s, "E2E MENU");
     s.send("1");
-    ASSERT_TEXT(s, "Reveal after pause");
+    ASSERT_TEXT(s, "Page one text.");
   }
 };
 
@@ -50,7 +56,8 @@ TEST(Printing, PageGoesToTheFileInPrinterBytes) {
   EXPECT_EQ(s.row(24), "");  // the command line is erased
   s.send("y");
   // Printed, then the page plays again from its first line.
-  ASSERT_SCREEN(s, s.row(24).find("Space: next page") != std::string::npos && s.contains("Reveal after pause"));
+  ASSERT_SCREEN(
+      s, s.row(24).find("Space: next page") != std::string::npos && s.contains("Page one text."));
 
   std::string printed = read_file(printer);
   size_t banner_end = printed.find('\n');
@@ -58,10 +65,12 @@ TEST(Printing, PageGoesToTheFileInPrinterBytes) {
   std::string banner = printed.substr(0, banner_end);
   EXPECT_EQ(banner.size(), 76u) << banner;
   EXPECT_EQ(banner.substr(banner.size() - 9), "   page 1") << banner;
-  std::string header = " E2E Topic             First page" + std::string(25, ' ') + std::string(14, ' ') + "page 1 ";
+  std::string header =
+      " E2E Topic             First page" + std::string(25, ' ') + std::string(14, ' ') + "page 1 ";
   std::string expected = "\n\n" + EMPHASIS_ON + header + "\n" + EMPHASIS_OFF + "\n" + EMPHASIS_OFF +
-                         "Page one text.\n" + "Reveal after pause\n" + EMPHASIS_ON + CMD_LINE_FULL + "\n" +
-                         EMPHASIS_OFF + "\x0c\n";
+                         "Page one text.\n" + EMPHASIS_ON + "Loud" + EMPHASIS_OFF +
+                         " and quiet, codes <STX><ETX> shown.\n" + EMPHASIS_ON + CMD_LINE_FULL +
+                         "\n" + EMPHASIS_OFF + "\x0c\n";
   EXPECT_EQ(printed.substr(banner_end + 1), expected);
 }
 
@@ -75,7 +84,8 @@ TEST(Printing, AnyKeyButYCancels) {
   s.send("p");
   ASSERT_TEXT(s, "Print page?");
   s.send("n");
-  ASSERT_SCREEN(s, !s.contains("Print page?") && s.contains("Reveal after pause"));
+  ASSERT_SCREEN(
+      s, !s.contains("Print page?") && s.row(24).find("Space: next page") != std::string::npos);
   EXPECT_EQ(read_file(printer), "");
 }
 
@@ -96,7 +106,8 @@ TEST_P(PrinterFault, ShowsTheErrorAndGoesBackToThePage) {
   EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
   ASSERT_SCREEN(s, s.bells() == 1);
   s.send("x");
-  ASSERT_SCREEN(s, !s.contains("Error in printing") && s.contains("Reveal after pause"));
+  ASSERT_SCREEN(s, !s.contains("Error in printing") &&
+                       s.row(24).find("Space: next page") != std::string::npos);
   EXPECT_TRUE(s.running());
 }
 

@@ -1,4 +1,5 @@
-// Runs a program on the slave side of a pseudo-terminal and emulates the terminal on the master side.
+// Runs a program on the slave side of a pseudo-terminal and emulates the terminal on the master
+// side.
 #include "pty_session.h"
 
 #include <fcntl.h>
@@ -26,7 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int remaining_ms(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -90,7 +92,8 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
   vterm_output_set_callback(vt_, VtermCallbacks::reply, this);
   screen_ = vterm_obtain_screen(vt_);
   static const VTermScreenCallbacks callbacks = {
-      nullptr, nullptr, nullptr, VtermCallbacks::settermprop, VtermCallbacks::bell, nullptr, nullptr, nullptr};
+      nullptr, nullptr, nullptr, VtermCallbacks::settermprop, VtermCallbacks::bell,
+      nullptr, nullptr, nullptr};
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
@@ -129,7 +132,9 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH}) std::signal(sig, SIG_DFL);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGWINCH})
+      std::signal(sig, SIG_DFL);
+    if (options.ignore_hangup) std::signal(SIGHUP, SIG_IGN);
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
     for (auto& [name, value] : env) {
       if (value.empty())
@@ -156,7 +161,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::send(std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (master_ >= 0 && !bytes.empty()) {
     ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -176,6 +181,10 @@ void PtySession::feed(const char* data, size_t length) {
 }
 
 void PtySession::pump(int timeout_ms) {
+  if (master_ < 0) {
+    poll(nullptr, 0, timeout_ms);
+    return;
+  }
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return;
   char buffer[8192];
@@ -190,7 +199,8 @@ void PtySession::pump(int timeout_ms) {
   }
 }
 
-bool PtySession::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+bool PtySession::wait_until(const std::function<bool()>& condition,
+                            std::chrono::milliseconds timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
     if (condition()) return true;
@@ -219,7 +229,7 @@ int PtySession::wait_exit(std::chrono::milliseconds timeout) {
   if (exited_) return status_;
   auto deadline = Clock::now() + timeout;
   for (;;) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+    pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};  // a closed master (-1) is skipped
     int left = remaining_ms(deadline);
     if (left == 0) return -1;
     if (poll(fds, 2, left) <= 0) continue;
@@ -234,6 +244,11 @@ int PtySession::wait_exit(std::chrono::milliseconds timeout) {
       }
     }
   }
+}
+
+void PtySession::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtySession::signal(int sig) {
@@ -254,12 +269,12 @@ Cell PtySession::cell(int r, int c) const {
   Cell result;
   VTermScreenCell vc{};
   if (vterm_screen_get_cell(screen_, VTermPos{r, c}, &vc) == 0) return result;
-  result.text.clear();
+  std::string text;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; i++) {
     if (vc.chars[i] == static_cast<uint32_t>(-1)) break;
-    append_utf8(result.text, vc.chars[i]);
+    append_utf8(text, vc.chars[i]);
   }
-  if (result.text.empty()) result.text = " ";
+  result.text = text.empty() ? std::string(1, ' ') : std::move(text);
   result.fg = color_index(vc.fg, true);
   result.bg = color_index(vc.bg, false);
   result.bold = vc.attrs.bold;
@@ -304,9 +319,10 @@ std::pair<int, int> PtySession::cursor() const {
 
 std::string PtySession::dump() const {
   std::ostringstream out;
-  out << "screen (" << rows_ << " x " << cols_ << ", cursor " << cursor().first << "," << cursor().second
-      << (cursor_visible_ ? " visible" : " hidden") << (alternate_screen_ ? ", alternate screen" : "")
-      << (exited_ ? ", exited" : ", running") << "):\n";
+  out << "screen (" << rows_ << " x " << cols_ << ", cursor " << cursor().first << ","
+      << cursor().second << (cursor_visible_ ? " visible" : " hidden")
+      << (alternate_screen_ ? ", alternate screen" : "") << (exited_ ? ", exited" : ", running")
+      << "):\n";
   out << "+" << std::string(cols_, '-') << "+\n";
   for (int r = 0; r < rows_; r++) {
     std::string text = row(r);
@@ -325,15 +341,15 @@ termios PtySession::modes() const {
 }
 
 bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 std::string describe_modes(const termios& t) {
   std::ostringstream out;
-  out << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag << " lflag "
-      << t.c_lflag << " cc";
+  out << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag
+      << " lflag " << t.c_lflag << " cc";
   for (unsigned char c : t.c_cc) out << " " << static_cast<int>(c);
   return out.str();
 }
@@ -350,8 +366,9 @@ TempDir::~TempDir() {
 }
 
 void TempDir::copy_in(const std::string& source) const {
-  std::filesystem::copy_file(source, std::filesystem::path(path_) / std::filesystem::path(source).filename(),
-                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(
+      source, std::filesystem::path(path_) / std::filesystem::path(source).filename(),
+      std::filesystem::copy_options::overwrite_existing);
 }
 
 void TempDir::write(std::string_view name, std::string_view contents) const {

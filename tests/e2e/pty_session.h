@@ -28,6 +28,8 @@ struct SessionOptions {
   // Shown on the terminal's normal screen before the program starts, as a
   // shell prompt would be.
   std::string before = "$ tutor";
+  // Started with SIGHUP ignored, as nohup does.
+  bool ignore_hangup = false;
 };
 
 // One cell of the emulated terminal.
@@ -52,7 +54,8 @@ class PtySession {
   // the time runs out first.
   bool wait_until(const std::function<bool()>& condition,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool wait_for_text(std::string_view text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Reads whatever output comes within `quiet` of the last (at most `limit`).
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
               std::chrono::milliseconds limit = std::chrono::seconds(5));
@@ -60,6 +63,9 @@ class PtySession {
   // is still running after `timeout`.
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   void signal(int sig);
+  // Closes the terminal, as when its window goes away; the screen is not
+  // read any more after this.
+  void hang_up();
   // Changes the terminal's size, as a window manager would.
   void resize(int rows, int cols);
 

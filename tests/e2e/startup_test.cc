@@ -1,6 +1,6 @@
 // The real tutor in a pseudo-terminal: start-up, the logo, the menu, quitting, and every way out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +20,8 @@ struct TutorRun {
   TempDir dir;
   std::unique_ptr<PtySession> tutor;
   explicit TutorRun(const std::vector<std::pair<std::string, std::string>>& env = {},
-               const std::vector<std::string>& files = SCREEN_FILES, int rows = 25, int cols = 80) {
+                    const std::vector<std::string>& files = SCREEN_FILES, int rows = 25,
+                    int cols = 80) {
     add_content(dir, files);
     SessionOptions options = tutor_in(dir);
     options.rows = rows;
@@ -138,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, NoColour,
     testing::Values(NoColourCase{"vt100", {{"TERM", "vt100"}}, "glyphs: ☻♥ end", false},
                     NoColourCase{"NO_COLOR", {{"NO_COLOR", "1"}}, "glyphs: ☻♥ end", true},
-                    NoColourCase{"ascii_locale", {{"NO_COLOR", "1"}, {"LC_ALL", "C"}, {"LANG", "C"}}, "glyphs: Ov end", true}),
+                    NoColourCase{"ascii_locale",
+                                 {{"NO_COLOR", "1"}, {"LC_ALL", "C"}, {"LANG", "C"}},
+                                 "glyphs: Ov end",
+                                 true}),
     [](const testing::TestParamInfo<NoColourCase>& info) { return info.param.name; });
 
 TEST(Startup, MissingMenuFileIsAnInternalError) {
@@ -183,8 +187,30 @@ TEST_P(TerminationSignal, OnTheMenuRestoresTheTerminal) {
   expect_terminal_restored(s);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// The terminal going away ends the run, never a spin on the closed input:
+// by SIGHUP, or with status 1 where SIGHUP is ignored (as under nohup).
+TEST(Startup, TerminalClosingEndsTheRun) {
+  for (bool ignore_hangup : {false, true}) {
+    TempDir dir;
+    add_content(dir, SCREEN_FILES);
+    SessionOptions options = tutor_in(dir);
+    options.ignore_hangup = ignore_hangup;
+    PtySession s(options);
+    ASSERT_NO_FATAL_FAILURE(to_menu(s));
+    s.hang_up();
+    int status = s.wait_exit(std::chrono::seconds(5));
+    if (ignore_hangup)
+      EXPECT_TRUE(exited_with(status, 1)) << "status " << status;
+    else
+      EXPECT_TRUE(killed_by(status, SIGHUP)) << "status " << status;
+  }
+}
 
 // A crash puts the modes back and leaves the alternate screen from the handler.
 // (SIGABRT, because sanitizer builds take SIGSEGV, SIGBUS and SIGFPE for their reports.)
@@ -222,10 +248,14 @@ TEST(Keys, EachSpecialKeyIsOneKeyWithoutMeaning) {
   PtySession& s = *run.tutor;
   ASSERT_NO_FATAL_FAILURE(to_menu(s));
   int bells = 0;
-  for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~", "\x1b" "1", "\x1bq", "\x1b", "ä", "€", "\x1b[5~"}) {
+  for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~",
+                          "\x1b"
+                          "1",
+                          "\x1bq", "\x1b", "ä", "€", "\x1b[5~"}) {
     s.send(key);
     bells++;
-    ASSERT_SCREEN(s, s.bells() == bells) << "after key " << testing::PrintToString(std::string(key));
+    ASSERT_SCREEN(s, s.bells() == bells)
+        << "after key " << testing::PrintToString(std::string(key));
   }
   s.settle();
   EXPECT_EQ(s.bells(), bells);
@@ -273,7 +303,8 @@ TEST(CommandLine, UnknownTerminalTypeIsNamed) {
   options.term = "no-such-terminal";
   PtySession s(options);
   EXPECT_TRUE(exited_with(s.wait_exit(), 1));
-  EXPECT_NE(s.output().find("tutor: the terminal type \"no-such-terminal\" is not supported"), std::string::npos)
+  EXPECT_NE(s.output().find("tutor: the terminal type \"no-such-terminal\" is not supported"),
+            std::string::npos)
       << s.output();
   EXPECT_TRUE(same_modes(s.modes(), s.modes_before()));
 }
@@ -294,7 +325,8 @@ TEST(CommandLine, StandardInputNotATerminal) {
   close(err[1]);
   std::string message;
   char buffer[256];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<size_t>(n));
   close(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -1,4 +1,5 @@
-// The real tutor playing a topic of our fixture: moving through pages, a pause, scrolling, transmitting.
+// The real tutor playing a topic of our fixture: moving through pages, a pause, scrolling,
+// transmitting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,7 +18,8 @@ constexpr const char* CMD_LINE_FIRST =
     "   Space: next page       G: go to page      P: print      R: return to menu";
 constexpr const char* CMD_LINE_FULL =
     " Space: next page    B: back up   G: go to page   P: print   R: return to menu";
-constexpr const char* CMD_LINE_LAST = "     B: back up       G: go to page       P: print       R: return to menu";
+constexpr const char* CMD_LINE_LAST =
+    "     B: back up       G: go to page       P: print       R: return to menu";
 
 // The tutor on the menu of a directory holding the screens and the INTRO fixture.
 struct TopicRun {
@@ -48,7 +50,7 @@ void go_to(PtySession& s, const char* number) {
   s.send("\r");
 }
 
-TEST(Topic, PagesPauseAndDirectory) {
+TEST(Topic, MovingThroughPages) {
   TopicRun run;
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
@@ -59,15 +61,9 @@ TEST(Topic, PagesPauseAndDirectory) {
   EXPECT_EQ(s.find("First page"), std::make_pair(0, 23));
   EXPECT_EQ(s.find("page 1"), std::make_pair(0, 72));
   EXPECT_EQ(s.row(24), CMD_LINE_FIRST);
-
-  // The timed pause: the text before it shows with the cursor at the code's
-  // place, the rest of the line a second later.
-  auto shown = std::chrono::steady_clock::now();
-  EXPECT_EQ(s.row(3), "Reveal") << s.dump();
-  EXPECT_EQ(s.cursor(), std::make_pair(3, 6));
-  EXPECT_TRUE(s.cursor_visible());
-  ASSERT_TEXT(s, "Reveal after pause");
-  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(800));
+  EXPECT_EQ(s.row(3), "Loud and quiet, codes ☻♥ shown.");
+  EXPECT_EQ(s.cell(3, 0).bg, 6);   // ~C1
+  EXPECT_EQ(s.cell(3, 5).fg, 10);  // ~C0
 
   // B on the first page only beeps.
   s.send("b");
@@ -77,11 +73,16 @@ TEST(Topic, PagesPauseAndDirectory) {
   EXPECT_EQ(s.row(24), CMD_LINE_FULL);
   s.send("b");
   ASSERT_TEXT(s, "page 1");
-  ASSERT_TEXT(s, "Reveal after pause");  // played again from its first line
 
   go_to(s, "3");
   ASSERT_TEXT(s, "page 3");
+  EXPECT_EQ(s.row(24), CMD_LINE_FULL);
+  s.send(" ");
+  ASSERT_TEXT(s, "page 4");
   EXPECT_EQ(s.row(24), CMD_LINE_LAST);
+  // Space on the last page only beeps.
+  s.send(" ");
+  ASSERT_SCREEN(s, s.bells() == 2);
   go_to(s, "1");
   ASSERT_TEXT(s, "page 1");
   s.send("r");
@@ -91,12 +92,33 @@ TEST(Topic, PagesPauseAndDirectory) {
   expect_terminal_restored(s);
 }
 
+// The text before a timed pause shows with the cursor at the code's place,
+// the rest of the line two seconds later.
+TEST(Topic, TimedPauseRevealsTheRestOfTheLine) {
+  TopicRun run;
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+  s.send("1");
+  ASSERT_TEXT(s, "page 1");
+  go_to(s, "4");
+  ASSERT_TEXT(s, "Reveal");
+  auto shown = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.row(2), "Reveal") << s.dump();
+  EXPECT_EQ(s.cursor(), std::make_pair(2, 6));
+  EXPECT_TRUE(s.cursor_visible());
+  ASSERT_TEXT(s, "Reveal after pause");
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1500));
+  // After the pause the page waits for its command.
+  s.send("b");
+  ASSERT_TEXT(s, "page 3");
+}
+
 TEST(Topic, DirectoryListsPagesAndHighlightsTheCurrentOne) {
   TopicRun run;
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
-  ASSERT_TEXT(s, "Reveal after pause");
+  ASSERT_TEXT(s, "page 1");
   s.send(" ");
   ASSERT_TEXT(s, "page 2");
   s.send("g");
@@ -105,6 +127,7 @@ TEST(Topic, DirectoryListsPagesAndHighlightsTheCurrentOne) {
   EXPECT_EQ(s.row(4), "1  First page");
   EXPECT_EQ(s.row(5), "2  Scroll page");
   EXPECT_EQ(s.row(6), "3  Transmit page");
+  EXPECT_EQ(s.row(7), "4  Pause page");
   EXPECT_EQ(s.cell(5, 3).fg, 15);  // the current page, in colour 3
   EXPECT_EQ(s.cell(4, 3).fg, 10);
   EXPECT_EQ(s.cursor(), std::make_pair(24, 57));
@@ -121,7 +144,7 @@ TEST(Topic, ScrollPageMovesOneLineAsATerminalScroll) {
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
-  ASSERT_TEXT(s, "Reveal after pause");
+  ASSERT_TEXT(s, "page 1");
   s.send(" ");
   ASSERT_TEXT(s, "line 20");
   EXPECT_EQ(s.row(2), "line 01");
@@ -187,7 +210,7 @@ TEST(Topic, TransmitBlockReachesTheSerialDevice) {
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
-  ASSERT_TEXT(s, "Reveal after pause");
+  ASSERT_TEXT(s, "page 1");
   go_to(s, "3");
   ASSERT_TEXT(s, "after transmit");
   EXPECT_EQ(s.row(2), "Send below:");
@@ -202,7 +225,7 @@ TEST(Topic, MissingSerialDeviceShowsTheDownloadError) {
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
-  ASSERT_TEXT(s, "Reveal after pause");
+  ASSERT_TEXT(s, "page 1");
   go_to(s, "3");
   ASSERT_TEXT(s, "Error -- download not completed.");
   EXPECT_EQ(s.find("Error -- download not completed."), std::make_pair(2, 11));
