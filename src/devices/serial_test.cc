@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/console.h"
@@ -53,6 +54,8 @@ struct SentCase {
   const char* markup;
   std::string sent;
 };
+// Test names show the case's name, not its bytes.
+void PrintTo(const SentCase& c, std::ostream* os) { *os << c.name; }
 
 class TransmitSends : public TransmitTest, public ::testing::WithParamInterface<SentCase> {};
 
@@ -103,6 +106,7 @@ struct FailureCase {
   uint8_t lines;
   int modem_reads;  // 100 when the handshake was tried and failed
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class TransmitFails : public TransmitTest, public ::testing::WithParamInterface<FailureCase> {};
 
