@@ -344,7 +344,7 @@ class Checker {
   void look_at_image(const uint8_t* image) {
     size_t length = static_cast<size_t>(text_ptr - image);
     resolve(image, length);
-    look_at_lines(0, length, false);
+    look_at_lines(0, length, false, false);
   }
 
   void look_at_topic() {
@@ -360,9 +360,18 @@ class Checker {
     }
   }
 
-  void look_at_lines(size_t begin, size_t end, bool s1_page) {
+  // Counts and measures the rows a page or image shows. On a page the data of
+  // a transmit block that is carried out takes no row, as when it plays.
+  void look_at_lines(size_t begin, size_t end, bool s1_page, bool page = true) {
     int lines = 0;
+    bool sending = false;
     for (size_t i = begin; i < end;) {
+      if (sending) {
+        while (i < end && base_[i] != CODE_TX_END) i++;
+        if (i < end) i++;  // the rest of the line after the end is a row
+        sending = false;
+        if (i >= end) break;
+      }
       lines++;
       if (s1_page && lines == S1_TEXT_ROWS + 1) {
         warn(line_begin(markup_, source_of(i)), "S1 page longer than " +
@@ -370,12 +379,18 @@ class Checker {
                                                     " lines: the rest is not shown");
       }
       int columns = 0;
+      uint8_t reported = 0;  // the wait or transmit code the line reports at its end
       for (; i < end && base_[i] != CODE_END_LINE; i++) {
+        if (base_[i] == CODE_TX_BEGIN || base_[i] == CODE_WAIT) reported = base_[i];
+        if (is_pause_code(base_[i])) reported = 0;  // the line goes on with a fresh result
         if (!is_kept(base_[i])) continue;
         if (++columns == SCREEN_WIDTH + 1)
           warn(source_of(i), "line wider than " + std::to_string(SCREEN_WIDTH) + " columns");
       }
-      if (i < end) i++;  // the line end
+      if (i < end) {
+        i++;  // the line end
+        sending = page && reported == CODE_TX_BEGIN;
+      }
     }
   }
 
