@@ -14,6 +14,8 @@ namespace {
 constexpr std::chrono::milliseconds RETRY_SLEEP{5};
 }  // namespace
 
+bool (*device_wait_cancelled)() = nullptr;
+
 std::string device_path(const char* env_name, const char* fallback) {
   const char* value = std::getenv(env_name);
   if (value && *value) return value;
@@ -33,6 +35,7 @@ ByteWrite write_byte_bounded(int fd, unsigned char byte, std::chrono::millisecon
     }
     // Would block (or took nothing): wait a little and try again.
     if (std::chrono::steady_clock::now() >= deadline) return ByteWrite::timed_out;
+    if (device_wait_cancelled && device_wait_cancelled()) return ByteWrite::timed_out;
     std::this_thread::sleep_for(RETRY_SLEEP);
   }
 }

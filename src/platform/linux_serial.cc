@@ -155,6 +155,7 @@ void LinuxSerial::drain() {
     bool queue_empty = ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0;
     if (queue_empty && transmitter_empty()) return;
     if (std::chrono::steady_clock::now() >= deadline) return;
+    if (device_wait_cancelled && device_wait_cancelled()) return;
     std::this_thread::sleep_for(DRAIN_POLL);
   }
 }

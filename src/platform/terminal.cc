@@ -17,12 +17,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "driver/keyboard.h"
 
@@ -31,6 +33,8 @@ namespace tutor {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
+// A change of more bytes than this might reach the terminal in pieces.
+constexpr size_t LARGE_CHANGE = 512;
 constexpr uint32_t DAY = 8640000;  // hundredths
 constexpr int64_t NS_PER_HUNDREDTH = 10'000'000;
 
@@ -57,8 +61,11 @@ volatile sig_atomic_t pending_continue = 0;
 // alternate screen and show the cursor, prepared while all was well.
 volatile sig_atomic_t terminal_taken = 0;
 struct termios saved_modes;
-char crash_bytes[256];
-size_t crash_length = 0;
+// Two copies, so that the handler always finds a whole one while the other
+// is prepared anew after a resize.
+char crash_bytes[2][256];
+size_t crash_length[2] = {0, 0};
+volatile sig_atomic_t crash_copy = 0;
 
 constexpr int TERMINATION_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
@@ -88,7 +95,8 @@ void note_signal(int sig) {
 void on_crash(int sig) {
   if (terminal_taken) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-    ssize_t ignored = write(STDOUT_FILENO, crash_bytes, crash_length);
+    int copy = crash_copy;
+    ssize_t ignored = write(STDOUT_FILENO, crash_bytes[copy], crash_length[copy]);
     (void)ignored;
   }
   sigaction(sig, &previous_crash_action[sig], nullptr);
@@ -134,6 +142,30 @@ const char* capability(const char* name) {
 }
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
+
+// Appends a terminfo string. Padding ($<n>) is for terminals of another
+// age; it is left out.
+void append_cap_to(std::string& out, const char* cap) {
+  if (cap == nullptr) return;
+  for (const char* p = cap; *p; p++) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+}
+
+// How a cell's character shows on the terminal.
+std::string glyph_of(uint8_t ch, bool utf8) {
+  if (ch >= 0x20 && ch < 0x7F) return std::string(1, static_cast<char>(ch));
+  if (ch < 0x20) return utf8 ? PC_GLYPHS[ch] : std::string(1, ASCII_GLYPHS[ch]);
+  if (ch == 0x7F) return utf8 ? PC_GLYPH_7F : std::string(1, ASCII_GLYPH_7F);
+  return "?";
+}
 
 bool is_blank(uint32_t cell) {
   uint8_t ch = cell & 0xFF;
@@ -190,6 +222,9 @@ bool TerminalPlatform::start(std::string* problem) {
   }
   // Before ncurses starts, so that it leaves these signals to us.
   install_handlers();
+  // A printer or serial device that holds a byte gives up at a termination
+  // signal, which the next wait then acts on.
+  device_wait_cancelled = [] { return pending_termination != 0; };
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
@@ -214,6 +249,17 @@ bool TerminalPlatform::start(std::string* problem) {
   set_escdelay(ESCAPE_DELAY_MS);
 
   cap_cuf_ = capability("cuf");
+  cap_cr_ = capability("cr");
+  cap_cud1_ = capability("cud1");
+  cap_home_ = capability("home");
+  // The tty's output processing: ncurses leaves it on, and with ONLCR a line
+  // feed also returns the carriage. Where it turns carriage returns or line
+  // feeds into something else, cursor moves do without both.
+  termios out_modes{};
+  if (tcgetattr(STDOUT_FILENO, &out_modes) == 0 && (out_modes.c_oflag & OPOST)) {
+    lf_returns_ = (out_modes.c_oflag & ONLCR) != 0;
+    if (out_modes.c_oflag & (OCRNL | ONLRET)) cap_cr_ = cap_cud1_ = nullptr;
+  }
   cap_civis_ = capability("civis");
   cap_cnorm_ = capability("cnorm");
   cap_sgr0_ = capability("sgr0");
@@ -282,14 +328,19 @@ bool TerminalPlatform::start(std::string* problem) {
 }
 
 void TerminalPlatform::prepare_crash_bytes() {
-  out_.clear();
-  append_cap(cap_sgr0_);
-  append_cap(cap_cnorm_);
-  append_cap(capability("rmkx"));
-  append_cap(capability("rmcup"));
-  crash_length = std::min(out_.size(), sizeof crash_bytes);
-  std::memcpy(crash_bytes, out_.data(), crash_length);
-  out_.clear();
+  std::string bytes;
+  append_cap_to(bytes, cap_sgr0_);
+  // The scrolling region is kept set while the tutorial runs.
+  if (cap_csr_ != nullptr && term_rows_ > 0)
+    append_cap_to(bytes, tiparm(cap_csr_, 0, term_rows_ - 1));
+  append_cap_to(bytes, cap_cnorm_);
+  append_cap_to(bytes, capability("rmkx"));
+  append_cap_to(bytes, capability("rmcup"));
+  int next = 1 - crash_copy;
+  crash_length[next] = std::min(bytes.size(), sizeof crash_bytes[next]);
+  std::memcpy(crash_bytes[next], bytes.data(), crash_length[next]);
+  std::atomic_signal_fence(std::memory_order_release);
+  crash_copy = next;
 }
 
 void TerminalPlatform::restore_terminal() {
@@ -298,6 +349,7 @@ void TerminalPlatform::restore_terminal() {
   out_.clear();
   rendition_known_ = false;
   append_cap(cap_sgr0_);
+  reset_region(true);
   // Without an alternate screen the tutorial's text would stay behind.
   if (!has_alternate_screen_) append_cap(cap_clear_);
   // ncurses believes the cursor stands at the top left; put it there, so that
@@ -519,6 +571,7 @@ void TerminalPlatform::service_signals() {
 
 void TerminalPlatform::suspend() {
   append_cap(cap_sgr0_);
+  reset_region(true);
   append_cap(cap_cnorm_);
   flush_output();
   endwin();
@@ -553,30 +606,59 @@ void TerminalPlatform::read_terminal_size() {
   origin_row_ = too_small_ ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
   origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;
   must_clear_ = true;
+  cup_cache_.clear();
+  cuf_cache_.clear();
+  // A terminal may or may not reset its scrolling region when resized.
+  region_top_ = -1;
+  region_bottom_ = -1;
+  if (screen_ != nullptr) prepare_crash_bytes();
 }
 
 // --- Output. ---
 
+TerminalPlatform::Snapshot TerminalPlatform::save_state() const {
+  return {shown_,   rendition_known_, rendition_,  cursor_known_,
+          cur_row_, cur_col_,         region_top_, region_bottom_};
+}
+
+void TerminalPlatform::load_state(const Snapshot& s) {
+  shown_ = s.shown;
+  rendition_known_ = s.rendition_known;
+  rendition_ = s.rendition;
+  cursor_known_ = s.cursor_known;
+  cur_row_ = s.cur_row;
+  cur_col_ = s.cur_col;
+  region_top_ = s.region_top;
+  region_bottom_ = s.region_bottom;
+}
+
 TerminalPlatform::Rendition TerminalPlatform::rendition_of(uint8_t attr) const {
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 0x07;
-  Rendition r;
-  switch (color_mode_) {
-    case ColorMode::monochrome:
-      r.reverse = bg != 0;
-      r.bold = (fg & 0x08) != 0;
-      break;
-    case ColorMode::eight:
-      r.fg = ansi_colors_ ? PC_TO_ANSI[fg & 7] : fg & 7;
-      r.bg = ansi_colors_ ? PC_TO_ANSI[bg] : bg;
-      r.bold = (fg & 0x08) != 0;
-      break;
-    case ColorMode::sixteen:
-      r.fg = (ansi_colors_ ? PC_TO_ANSI[fg & 7] : fg & 7) + (fg & 0x08);
-      r.bg = ansi_colors_ ? PC_TO_ANSI[bg] : bg;
-      break;
+  if (!renditions_ready_) {
+    for (int a = 0; a < 256; a++) {
+      int fg = a & 0x0F;
+      int bg = (a >> 4) & 0x07;
+      Rendition r;
+      switch (color_mode_) {
+        case ColorMode::monochrome:
+          r.reverse = bg != 0;
+          r.bold = (fg & 0x08) != 0;
+          break;
+        case ColorMode::eight:
+          r.fg = ansi_colors_ ? PC_TO_ANSI[fg & 7] : fg & 7;
+          r.bg = ansi_colors_ ? PC_TO_ANSI[bg] : bg;
+          r.bold = (fg & 0x08) != 0;
+          break;
+        case ColorMode::sixteen:
+          r.fg = (ansi_colors_ ? PC_TO_ANSI[fg & 7] : fg & 7) + (fg & 0x08);
+          r.bg = ansi_colors_ ? PC_TO_ANSI[bg] : bg;
+          break;
+      }
+      renditions_[a] = r;
+      blank_looks_[a] = (r.bg + 1) * 2 + (r.reverse ? 1 : 0);
+    }
+    renditions_ready_ = true;
   }
-  return r;
+  return renditions_[attr];
 }
 
 // An erase (a clear, a clear to the end of the line) leaves blanks that look
@@ -585,20 +667,25 @@ bool TerminalPlatform::erase_keeps(const Rendition& r) const {
   return !r.reverse && (r.bg == -1 || back_color_erase_);
 }
 
-void TerminalPlatform::append_cap(const char* cap) {
-  if (cap == nullptr) return;
-  // Padding ($<n>) is for terminals of another age; it is left out.
-  for (const char* p = cap; *p; p++) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    out_ += *p;
-  }
+// The same character in the same rendition, or two blanks on the same
+// background: the colour of a blank's foreground shows nowhere.
+bool TerminalPlatform::looks_same(uint32_t a, uint32_t b) const {
+  if (a == b) return true;
+  if (((a | b) & UNKNOWN) != 0 || !is_blank(a) || !is_blank(b)) return false;
+  rendition_of(0);  // makes the tables
+  return blank_looks_[a >> 8] == blank_looks_[b >> 8];
 }
+
+// The cell looks as it should when its character is written in the current
+// rendition.
+bool TerminalPlatform::fits_rendition(uint32_t cell) const {
+  if (!rendition_known_ || cell == UNKNOWN) return false;
+  Rendition r = rendition_of(static_cast<uint8_t>(cell >> 8));
+  if (r == rendition_) return true;
+  return is_blank(cell) && r.bg == rendition_.bg && r.reverse == rendition_.reverse;
+}
+
+void TerminalPlatform::append_cap(const char* cap) { append_cap_to(out_, cap); }
 
 void TerminalPlatform::set_rendition(const Rendition& r) {
   if (rendition_known_ && r == rendition_) return;
@@ -617,30 +704,115 @@ void TerminalPlatform::set_rendition(const Rendition& r) {
   rendition_ = r;
 }
 
-void TerminalPlatform::move_to(int row, int col) {
+// A blank that the current rendition already shows right costs no change.
+void TerminalPlatform::set_rendition_for(uint32_t cell) {
+  if (!fits_rendition(cell)) set_rendition(rendition_of(static_cast<uint8_t>(cell >> 8)));
+}
+
+// The bytes that take the cursor along a row of the screen from from_col to
+// to_col (to_col > from_col; from_col below 0 stands left of the screen):
+// the cells between written again where they are known and in the current
+// rendition, or a move to the right. False where neither can be done.
+bool TerminalPlatform::along_row(int row, int from_col, int to_col, std::string* bytes) const {
+  bool by_cap = cap_cuf_ != nullptr;
+  if (by_cap) *bytes += cuf_bytes(to_col - from_col);
+  if (from_col < 0) return by_cap;
+  std::string cells;
+  for (int c = from_col; c < to_col; c++) {
+    uint32_t cell = shown_[row * SCREEN_COLS + c];
+    if (!fits_rendition(cell)) return by_cap;
+    cells += glyph_of(cell & 0xFF, utf8_);
+    if (by_cap && cells.size() >= bytes->size()) return true;
+  }
+  *bytes = cells;
+  return true;
+}
+
+// A line feed moves the cursor down from from_row to to_row without
+// scrolling: no bottom margin of a scrolling region lies on the way.
+bool TerminalPlatform::may_descend(int from_row, int to_row) const {
+  if (cap_cud1_ == nullptr) return false;
+  if (cap_csr_ == nullptr) return to_row < term_rows_;
+  if (region_top_ < 0) return false;  // any row might scroll
+  return !(region_bottom_ >= from_row && region_bottom_ < to_row);
+}
+
+// The caches are emptied when the terminal's size changes.
+const std::string& TerminalPlatform::cup_bytes(int term_row, int term_col) const {
+  if (term_row < 0 || term_col < 0 || term_row >= term_rows_ || term_col >= term_cols_) {
+    cap_scratch_.clear();
+    append_cap_to(cap_scratch_, tiparm(cap_cup_, term_row, term_col));
+    return cap_scratch_;
+  }
+  size_t cells = static_cast<size_t>(term_rows_) * static_cast<size_t>(term_cols_);
+  if (cup_cache_.size() != cells) cup_cache_.assign(cells, std::string());
+  std::string& bytes = cup_cache_[static_cast<size_t>(term_row * term_cols_ + term_col)];
+  if (bytes.empty()) append_cap_to(bytes, tiparm(cap_cup_, term_row, term_col));
+  return bytes;
+}
+
+const std::string& TerminalPlatform::cuf_bytes(int distance) const {
+  if (distance < 0 || distance > term_cols_) {
+    cap_scratch_.clear();
+    append_cap_to(cap_scratch_, tiparm(cap_cuf_, distance));
+    return cap_scratch_;
+  }
+  if (cuf_cache_.size() != static_cast<size_t>(term_cols_) + 1)
+    cuf_cache_.assign(static_cast<size_t>(term_cols_) + 1, std::string());
+  std::string& bytes = cuf_cache_[static_cast<size_t>(distance)];
+  if (bytes.empty()) append_cap_to(bytes, tiparm(cap_cuf_, distance));
+  return bytes;
+}
+
+// What the bytes come to on their way to the terminal.
+size_t TerminalPlatform::wire_size(const std::string& bytes) const {
+  return bytes.size() + (lf_returns_ ? std::count(bytes.begin(), bytes.end(), '\n') : 0);
+}
+
+// The cheapest bytes that take the cursor to a cell of the screen: an
+// absolute move, home, a carriage return and line feeds, a move along the
+// row or the cells on the way written again.
+std::string TerminalPlatform::motion(int row, int col) const {
   int tr = origin_row_ + row;
   int tc = origin_col_ + col;
-  if (cursor_known_ && cur_row_ == tr && cur_col_ == tc) return;
-  if (cursor_known_ && cur_row_ == tr && tc > cur_col_ && cap_cuf_ != nullptr)
-    append_cap(tiparm(cap_cuf_, tc - cur_col_));
-  else
-    append_cap(tiparm(cap_cup_, tr, tc));
+  if (cursor_known_ && cur_row_ == tr && cur_col_ == tc) return {};
+  std::string best = cup_bytes(tr, tc);
+  auto consider = [&](std::string&& bytes) {
+    if (wire_size(bytes) < wire_size(best)) best = std::move(bytes);
+  };
+  if (tr == 0 && tc == 0 && cap_home_ != nullptr) {
+    std::string home;
+    append_cap_to(home, cap_home_);
+    consider(std::move(home));
+  }
+  if (!cursor_known_) return best;
+  std::string bytes;
+  if (cur_row_ == tr && tc > cur_col_ && along_row(row, cur_col_ - origin_col_, col, &bytes))
+    consider(std::move(bytes));
+  // To the start of this row or of one below, and on along it. A line feed
+  // that the tty sends as CR LF needs no carriage return before it.
+  bool lf_is_cud1 = cap_cud1_ != nullptr && std::strcmp(cap_cud1_, "\n") == 0;
+  bool returns = tr > cur_row_ && lf_returns_ && lf_is_cud1;
+  if ((cap_cr_ != nullptr || returns) && tr >= cur_row_ &&
+      (tr == cur_row_ || may_descend(cur_row_, tr))) {
+    bytes.clear();
+    if (!returns) append_cap_to(bytes, cap_cr_);
+    for (int r = cur_row_; r < tr; r++) append_cap_to(bytes, cap_cud1_);
+    std::string along;
+    if (tc == 0 || along_row(row, -origin_col_, col, &along)) consider(bytes + along);
+  }
+  return best;
+}
+
+void TerminalPlatform::move_to(int row, int col) {
+  out_ += motion(row, col);
   cursor_known_ = true;
-  cur_row_ = tr;
-  cur_col_ = tc;
+  cur_row_ = origin_row_ + row;
+  cur_col_ = origin_col_ + col;
 }
 
 void TerminalPlatform::put_glyph(uint8_t ch) {
-  if (ch >= 0x20 && ch < 0x7F) {
-    out_ += static_cast<char>(ch);
-  } else if (ch < 0x20 || ch == 0x7F) {
-    if (utf8_)
-      out_ += ch == 0x7F ? PC_GLYPH_7F : PC_GLYPHS[ch];
-    else
-      out_ += ch == 0x7F ? ASCII_GLYPH_7F : ASCII_GLYPHS[ch];
-  } else {
-    out_ += '?';
-  }
+  out_ += glyph_of(ch, utf8_);
   // After the last column the cursor waits to wrap: its place is not sure.
   if (++cur_col_ >= term_cols_) cursor_known_ = false;
 }
@@ -660,16 +832,47 @@ void TerminalPlatform::clear_whole(const Rendition& r) {
   cur_col_ = 0;
 }
 
+// The whole terminal as one scrolling region again.
+void TerminalPlatform::reset_region(bool always) {
+  if (cap_csr_ == nullptr || term_rows_ <= 0) return;
+  if (!always && region_top_ == 0 && region_bottom_ == term_rows_ - 1) return;
+  append_cap(tiparm(cap_csr_, 0, term_rows_ - 1));
+  region_top_ = 0;
+  region_bottom_ = term_rows_ - 1;
+  cursor_known_ = false;
+}
+
 void TerminalPlatform::scroll_band(bool up, int top, int bottom, int lines) {
   int t = origin_row_ + top;
   int b = origin_row_ + bottom;
-  // Rows that come in are erased in the default rendition and drawn after.
-  set_rendition(Rendition{});
+  // The terminal erases the rows that come in in the current rendition.
+  // Where that shows the blanks that fill them, only their text is drawn
+  // after; otherwise they are drawn whole.
+  int first_new = up ? bottom - lines + 1 : top;
+  uint32_t fill = video[first_new * ROW_BYTES + (SCREEN_COLS - 1) * 2] |
+                  video[first_new * ROW_BYTES + (SCREEN_COLS - 1) * 2 + 1] << 8;
+  if (!is_blank(fill) || !(fits_rendition(fill) && erase_keeps(rendition_))) {
+    Rendition r = rendition_of(static_cast<uint8_t>(fill >> 8));
+    set_rendition(is_blank(fill) && erase_keeps(r) ? r : Rendition{});
+  }
+  bool fill_known = is_blank(fill) && fits_rendition(fill) && erase_keeps(rendition_);
+
   if (cap_csr_ != nullptr && (up ? cap_ind_ : cap_ri_) != nullptr) {
-    append_cap(tiparm(cap_csr_, t, b));
-    append_cap(tiparm(cap_cup_, up ? b : t, 0));
+    // The region stays set for the next scroll; the cursor moves by absolute
+    // positions, which the region does not confine.
+    if (region_top_ != t || region_bottom_ != b) {
+      append_cap(tiparm(cap_csr_, t, b));
+      region_top_ = t;
+      region_bottom_ = b;
+      cursor_known_ = false;
+    }
+    move_to(up ? bottom : top, 0);
     for (int i = 0; i < lines; i++) append_cap(up ? cap_ind_ : cap_ri_);
-    append_cap(tiparm(cap_csr_, 0, term_rows_ - 1));
+    // A line feed may also return the carriage: the column is sure at 0 only.
+    cursor_known_ = origin_col_ == 0;
+    // Where writing the last cell wraps at once, that wrap would scroll the
+    // region: set the whole terminal back.
+    if (auto_margin_trap_) reset_region(false);
   } else {
     for (int i = 0; i < lines; i++) {
       append_cap(tiparm(cap_cup_, up ? t : b, 0));
@@ -677,36 +880,59 @@ void TerminalPlatform::scroll_band(bool up, int top, int bottom, int lines) {
       append_cap(tiparm(cap_cup_, up ? b : t, 0));
       append_cap(cap_il1_);
     }
+    cursor_known_ = false;
   }
-  cursor_known_ = false;
   int height = bottom - top + 1;
   for (int i = 0; i < height; i++) {
     int dst = up ? top + i : bottom - i;
     int src = up ? dst + lines : dst - lines;
     for (int c = 0; c < SCREEN_COLS; c++)
-      shown_[dst * SCREEN_COLS + c] = i < height - lines ? shown_[src * SCREEN_COLS + c] : UNKNOWN;
+      shown_[dst * SCREEN_COLS + c] = i < height - lines ? shown_[src * SCREEN_COLS + c]
+                                      : fill_known       ? fill
+                                                         : UNKNOWN;
   }
 }
 
-bool TerminalPlatform::try_scroll() {
+// The scrolls worth trying for the change from what the terminal shows to
+// the video memory: the shift that brings most rows back into place, and the
+// same shift of the scrolling region already set.
+std::vector<TerminalPlatform::Scroll> TerminalPlatform::scroll_candidates(
+    const uint32_t* now) const {
   bool by_region = cap_csr_ != nullptr && cap_ind_ != nullptr && cap_ri_ != nullptr;
   bool by_lines = cap_il1_ != nullptr && cap_dl1_ != nullptr;
-  if (!by_region && !by_lines) return false;
-  auto cell = [this](int r, int c) -> uint32_t {
-    return video[r * ROW_BYTES + c * 2] | video[r * ROW_BYTES + c * 2 + 1] << 8;
+  if (!by_region && !by_lines) return {};
+  auto cell = [now](int r, int c) { return now[r * SCREEN_COLS + c]; };
+  // A key of each row's looks, so that rows are compared cell by cell only
+  // where their keys agree; a row with a cell not known matches none.
+  auto look = [this](uint32_t c) -> uint64_t {
+    return is_blank(c) ? 0x100000000ULL | static_cast<uint64_t>(blank_looks_[(c >> 8) & 0xFF]) : c;
   };
+  uint64_t new_key[SCREEN_ROWS], old_key[SCREEN_ROWS];
+  bool old_known[SCREEN_ROWS];
+  for (int r = 0; r < SCREEN_ROWS; r++) {
+    uint64_t n = 14695981039346656037ULL, o = n;
+    old_known[r] = true;
+    for (int c = 0; c < SCREEN_COLS; c++) {
+      uint32_t was = shown_[r * SCREEN_COLS + c];
+      old_known[r] = old_known[r] && was != UNKNOWN;
+      n = (n ^ look(cell(r, c))) * 1099511628211ULL;
+      o = (o ^ look(was)) * 1099511628211ULL;
+    }
+    new_key[r] = n;
+    old_key[r] = o;
+  }
+  // Rows are taken as the same by their keys alone: a scroll chosen on a
+  // false match costs bytes, never a wrong screen, as every row is compared
+  // cell by cell when it is drawn.
   auto same = [&](int new_row, int old_row) {
-    for (int c = 0; c < SCREEN_COLS; c++)
-      if (cell(new_row, c) != shown_[old_row * SCREEN_COLS + c]) return false;
-    return true;
+    return old_known[old_row] && new_key[new_row] == old_key[old_row];
   };
   bool unchanged[SCREEN_ROWS];
   for (int r = 0; r < SCREEN_ROWS; r++) unchanged[r] = same(r, r);
 
-  // The best shift: rows s..e now show what stood k rows below (up) or above.
-  int best_gain = 1;
-  bool best_up = true;
-  int best_top = 0, best_bottom = 0, best_k = 0;
+  // Rows s..e now show what stood k rows below (up) or above.
+  int best_gain = 0;
+  Scroll best{true, 0, 0, 0};
   for (int k = 1; k < SCREEN_ROWS; k++) {
     for (int up = 0; up < 2; up++) {
       int r = up ? 0 : k;
@@ -725,22 +951,22 @@ bool TerminalPlatform::try_scroll() {
         int gain = 0;
         for (int i = s; i <= e; i++) gain += unchanged[i] ? 0 : 1;
         // The rows the scroll empties are drawn again.
-        int top = up ? s : s - k;
-        int bottom = up ? e + k : e;
         for (int i = 0; i < k; i++) gain -= unchanged[up ? e + 1 + i : s - k + i] ? 1 : 0;
         if (gain > best_gain) {
           best_gain = gain;
-          best_up = up;
-          best_top = top;
-          best_bottom = bottom;
-          best_k = k;
+          best = {up == 1, up ? s : s - k, up ? e + k : e, k};
         }
       }
     }
   }
-  if (best_k == 0) return false;
-  scroll_band(best_up, best_top, best_bottom, best_k);
-  return true;
+  if (best.lines == 0) return {};
+  std::vector<Scroll> candidates{best};
+  int top = region_top_ - origin_row_;
+  int bottom = region_bottom_ - origin_row_;
+  if (by_region && region_top_ >= 0 && top >= 0 && bottom < SCREEN_ROWS &&
+      bottom - top + 1 > best.lines && (top != best.top || bottom != best.bottom))
+    candidates.push_back({best.up, top, bottom, best.lines});
+  return candidates;
 }
 
 void TerminalPlatform::draw_row(int row) {
@@ -752,48 +978,55 @@ void TerminalPlatform::draw_row(int row) {
       origin_row_ + row == term_rows_ - 1 && origin_col_ + SCREEN_COLS == term_cols_;
 
   // A run of blanks at the end of the row goes out as one erase where that
-  // looks the same and the screen reaches the terminal's right edge.
+  // looks the same, the screen reaches the terminal's right edge and the
+  // erase replaces more cells than its own length.
   int erase_from = SCREEN_COLS;
-  if (cap_el_ != nullptr && origin_col_ + SCREEN_COLS == term_cols_ &&
-      is_blank(cell(SCREEN_COLS - 1))) {
-    uint8_t attr = cell(SCREEN_COLS - 1) >> 8;
+  uint32_t last = cell(SCREEN_COLS - 1);
+  if (cap_el_ != nullptr && origin_col_ + SCREEN_COLS == term_cols_ && is_blank(last)) {
     int k = SCREEN_COLS - 1;
-    while (k > 0 && is_blank(cell(k - 1)) && (cell(k - 1) >> 8) == attr) k--;
-    bool differs = false;
-    for (int c = k; c < SCREEN_COLS; c++) differs |= shown[c] != cell(c);
-    if (SCREEN_COLS - k >= 5 && differs && erase_keeps(rendition_of(attr))) erase_from = k;
+    while (k > 0 && looks_same(cell(k - 1), last)) k--;
+    int differs = 0;
+    for (int c = k; c < SCREEN_COLS; c++) differs += looks_same(shown[c], cell(c)) ? 0 : 1;
+    if (differs >= 3 && erase_keeps(rendition_of(static_cast<uint8_t>(last >> 8))))
+      erase_from = k;
   }
 
   for (int c = 0; c < erase_from; c++) {
     uint32_t want = cell(c);
-    if (shown[c] == want) continue;
+    if (looks_same(shown[c], want)) {
+      shown[c] = want;
+      continue;
+    }
     if (bottom_right && c == SCREEN_COLS - 1 && auto_margin_trap_) {
       shown[c] = want;  // writing there would scroll the whole terminal
       continue;
     }
-    // A short gap of cells already right in this rendition is cheaper to
-    // write again than to move over.
-    int tr = origin_row_ + row;
-    int gap = origin_col_ + c - cur_col_;
-    if (cursor_known_ && cur_row_ == tr && gap > 0 && gap <= 3 && c - gap >= 0) {
-      int from = c - gap;
-      bool plain = true;
-      for (int g = from; g < c; g++)
-        plain &= rendition_known_ && rendition_of(cell(g) >> 8) == rendition_;
-      if (plain)
-        for (int g = from; g < c; g++) put_glyph(cell(g) & 0xFF);
-    }
     move_to(row, c);
-    set_rendition(rendition_of(want >> 8));
+    set_rendition_for(want);
     put_glyph(want & 0xFF);
     shown[c] = want;
   }
   if (erase_from < SCREEN_COLS) {
     move_to(row, erase_from);
-    set_rendition(rendition_of(cell(erase_from) >> 8));
+    if (!(fits_rendition(last) && erase_keeps(rendition_)))
+      set_rendition(rendition_of(static_cast<uint8_t>(last >> 8)));
     append_cap(cap_el_);
     for (int c = erase_from; c < SCREEN_COLS; c++) shown[c] = cell(c);
   }
+}
+
+// Clears the terminal and draws the whole screen: in the rendition of the
+// screen's most frequent blank where a clear shows it, so that only the
+// rest needs drawing, or else in the default rendition with every cell drawn.
+void TerminalPlatform::draw_cleared(bool in_blank, uint8_t blank_attr) {
+  if (in_blank) {
+    clear_whole(rendition_of(blank_attr));
+    shown_.fill(' ' | static_cast<uint32_t>(blank_attr) << 8);
+  } else {
+    clear_whole(Rendition{});
+    shown_.fill(UNKNOWN);
+  }
+  for (int r = 0; r < SCREEN_ROWS; r++) draw_row(r);
 }
 
 void TerminalPlatform::show_cursor_state() {
@@ -812,6 +1045,7 @@ void TerminalPlatform::show_cursor_state() {
 void TerminalPlatform::show_notice() {
   if (notice_shown_ && !must_clear_) return;
   set_rendition(Rendition{});
+  reset_region(false);
   append_cap(cap_clear_);
   std::string lines[2] = {"The tutorial needs a terminal of at least 80 x 25 characters.",
                           "Please enlarge this one (it has " + std::to_string(term_cols_) + " x " +
@@ -845,9 +1079,24 @@ void TerminalPlatform::present() {
     flush_output();  // a bell, say; nothing of the screen
     return;
   }
-  auto cell = [this](int i) -> uint32_t { return video[i * 2] | video[i * 2 + 1] << 8; };
-  bool dirty = must_clear_;
-  for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS && !dirty; i++) dirty = shown_[i] != cell(i);
+  // One pass over the screen: its cells, those that changed, the rows that
+  // hold them, the blanks of each attribute.
+  rendition_of(0);  // makes the tables
+  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> now;
+  int counts[256] = {};
+  int changed = 0;
+  int changed_rows = 0;
+  for (int r = 0, i = 0; r < SCREEN_ROWS; r++) {
+    int before = changed;
+    for (int c = 0; c < SCREEN_COLS; c++, i++) {
+      uint32_t v = video[i * 2] | video[i * 2 + 1] << 8;
+      now[i] = v;
+      if (is_blank(v)) counts[v >> 8]++;
+      if (!looks_same(shown_[i], v)) changed++;
+    }
+    if (changed > before) changed_rows++;
+  }
+  bool dirty = must_clear_ || changed > 0;
   bool cursor_wanted = cursor_visible() && cursor_row >= 0 && cursor_row < SCREEN_ROWS &&
                        cursor_col >= 0 && cursor_col < SCREEN_COLS;
   bool cursor_moves =
@@ -858,40 +1107,80 @@ void TerminalPlatform::present() {
     flush_output();
     return;
   }
-  if (cap_sync_ != nullptr) append_cap(tiparm(cap_sync_, 1));
-  if (dirty && cursor_shown_ && cap_civis_ != nullptr && cap_sync_ == nullptr) {
-    append_cap(cap_civis_);
-    cursor_shown_ = false;
-  }
-  bool whole_terminal = origin_row_ == 0 && origin_col_ == 0 && term_rows_ == SCREEN_ROWS &&
-                        term_cols_ == SCREEN_COLS;
+  // What was queued before (a bell) goes out first, then the drawing.
+  std::string queued = std::move(out_);
+  out_.clear();
+  // Line feeds move the cursor only where the scrolling region is known.
+  if (region_top_ < 0) reset_region(true);
   if (dirty) {
     // The blank attribute most of the new screen shows.
-    int counts[256] = {};
-    for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; i++)
-      if (is_blank(cell(i)) && shown_[i] != cell(i)) counts[cell(i) >> 8]++;
     int blank_attr = 0;
     for (int a = 1; a < 256; a++)
       if (counts[a] > counts[blank_attr]) blank_attr = a;
-    Rendition blank = rendition_of(static_cast<uint8_t>(blank_attr));
-    bool clear_fits = whole_terminal && erase_keeps(blank) && cap_clear_ != nullptr;
-    if (must_clear_ || (clear_fits && counts[blank_attr] > 600)) {
-      // Start from an empty terminal: after a resize, or when most of the
-      // screen becomes blank anyway.
-      if (clear_fits) {
-        clear_whole(blank);
-        for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; i++)
-          shown_[i] = ' ' | static_cast<uint32_t>(blank_attr) << 8;
-      } else {
-        clear_whole(Rendition{});
-        shown_.fill(UNKNOWN);
-      }
+    bool whole_terminal = origin_row_ == 0 && origin_col_ == 0 && term_rows_ == SCREEN_ROWS &&
+                          term_cols_ == SCREEN_COLS;
+    bool clear_fits = whole_terminal && cap_clear_ != nullptr &&
+                      erase_keeps(rendition_of(static_cast<uint8_t>(blank_attr)));
+    if (must_clear_) {
+      // After a resize: the terminal's contents are not known.
+      draw_cleared(clear_fits, static_cast<uint8_t>(blank_attr));
       must_clear_ = false;
     } else {
-      try_scroll();
+      // The fewest bytes of three ways: a scroll where rows moved, then the
+      // cells still changed; the changed cells alone; a clear and the whole
+      // screen. A way is left untried where each cell it must write already
+      // costs as much as the best found.
+      const std::string before_bytes = out_;
+      const Snapshot before = save_state();
+      // The cells a clear leaves to draw: all but the blanks it shows.
+      int filled = SCREEN_ROWS * SCREEN_COLS;
+      for (int a = 0; a < 256; a++)
+        if (blank_looks_[a] == blank_looks_[blank_attr]) filled -= counts[a];
+      std::string best_bytes;
+      Snapshot best{};
+      bool found = false;
+      auto try_way = [&](int at_least, const std::function<void()>& draw) {
+        if (found && static_cast<size_t>(at_least) >= wire_size(best_bytes)) return;
+        load_state(before);
+        out_ = before_bytes;
+        draw();
+        if (!found || wire_size(out_) < wire_size(best_bytes)) {
+          best_bytes = std::move(out_);
+          best = save_state();
+          found = true;
+        }
+      };
+      auto draw_all = [this] {
+        for (int r = 0; r < SCREEN_ROWS; r++) draw_row(r);
+      };
+      // A scroll mends no single changed row without spoiling another.
+      std::vector<Scroll> scrolls;
+      if (changed_rows >= 2) scrolls = scroll_candidates(now.data());
+      for (const Scroll& s : scrolls) {
+        try_way(0, [&] {
+          scroll_band(s.up, s.top, s.bottom, s.lines);
+          draw_all();
+        });
+      }
+      try_way(changed, draw_all);
+      if (clear_fits)
+        try_way(filled, [&] { draw_cleared(true, static_cast<uint8_t>(blank_attr)); });
+      out_ = std::move(best_bytes);
+      load_state(best);
     }
-    for (int r = 0; r < SCREEN_ROWS; r++) draw_row(r);
   }
+  std::string drawing = std::move(out_);
+  out_ = std::move(queued);
+  if (cap_sync_ != nullptr) append_cap(tiparm(cap_sync_, 1));
+  // A large change might reach the terminal in more than one read; the
+  // cursor is hidden while it is drawn, so that it is never seen wandering.
+  // The synchronized update, where there is one, shows the change at once.
+  if (dirty && cursor_shown_ && cap_civis_ != nullptr && cap_sync_ == nullptr &&
+      drawing.size() > LARGE_CHANGE) {
+    append_cap(cap_civis_);
+    cursor_shown_ = false;
+  }
+  out_ += drawing;
   show_cursor_state();
   if (cap_sync_ != nullptr) append_cap(tiparm(cap_sync_, 0));
   flush_output();

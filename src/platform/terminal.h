@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/linux_printer.h"
 #include "platform/linux_serial.h"
@@ -40,12 +41,20 @@ class TerminalPlatform : public Platform {
   void restore_terminal() override;
   void write_stdout(std::string_view text) override;
 
-  void printer_open() override { printer_.open(); }
+  // What was drawn before a device is used shows while the device may hold
+  // the program ("Printing current page.", the rows before a download).
+  void printer_open() override {
+    present();
+    printer_.open();
+  }
   uint8_t printer_status() override { return printer_.status(); }
   uint8_t printer_output(uint8_t byte) override { return printer_.output(byte); }
   void printer_close() override { printer_.close(); }
 
-  uint16_t serial_init(uint8_t params) override { return serial_.init(params); }
+  uint16_t serial_init(uint8_t params) override {
+    present();
+    return serial_.init(params);
+  }
   void serial_send(uint8_t byte) override { serial_.send(byte); }
   void modem_control(uint8_t lines) override { serial_.modem_control(lines); }
   uint8_t modem_status() override { return serial_.modem_status(); }
@@ -84,15 +93,49 @@ class TerminalPlatform : public Platform {
   void read_terminal_size();
 
   // --- Output. ---
+  // What this class knows of the terminal's screen, kept while two ways of
+  // drawing a change are tried.
+  struct Snapshot {
+    std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> shown;
+    bool rendition_known;
+    Rendition rendition;
+    bool cursor_known;
+    int cur_row;
+    int cur_col;
+    int region_top;
+    int region_bottom;
+  };
+  Snapshot save_state() const;
+  void load_state(const Snapshot& s);
+
   Rendition rendition_of(uint8_t attr) const;
   bool erase_keeps(const Rendition& r) const;
+  bool looks_same(uint32_t a, uint32_t b) const;
+  bool fits_rendition(uint32_t cell) const;
   void append_cap(const char* cap);
   void set_rendition(const Rendition& r);
+  void set_rendition_for(uint32_t cell);
+  const std::string& cup_bytes(int term_row, int term_col) const;
+  const std::string& cuf_bytes(int distance) const;
+  size_t wire_size(const std::string& bytes) const;
+  std::string motion(int row, int col) const;
+  bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
+  bool may_descend(int from_row, int to_row) const;
   void move_to(int row, int col);
   void put_glyph(uint8_t ch);
-  bool try_scroll();
+  // A scroll of the rows top..bottom of the screen by `lines`.
+  struct Scroll {
+    bool up;
+    int top;
+    int bottom;
+    int lines;
+  };
+  // `now` holds the cells of the video memory.
+  std::vector<Scroll> scroll_candidates(const uint32_t* now) const;
   void scroll_band(bool up, int top, int bottom, int lines);
+  void reset_region(bool always);
   void clear_whole(const Rendition& r);
+  void draw_cleared(bool in_blank, uint8_t blank_attr);
   void draw_row(int row);
   void show_cursor_state();
   void show_notice();
@@ -111,6 +154,9 @@ class TerminalPlatform : public Platform {
   // Terminal capabilities, null where the terminal has none.
   const char* cap_cup_ = nullptr;
   const char* cap_cuf_ = nullptr;
+  const char* cap_cr_ = nullptr;
+  const char* cap_cud1_ = nullptr;
+  const char* cap_home_ = nullptr;
   const char* cap_civis_ = nullptr;
   const char* cap_cnorm_ = nullptr;
   const char* cap_sgr0_ = nullptr;
@@ -129,6 +175,7 @@ class TerminalPlatform : public Platform {
   const char* cap_sync_ = nullptr;
   const char* cap_bel_ = nullptr;
   bool auto_margin_trap_ = false;  // writing the last cell scrolls the terminal
+  bool lf_returns_ = false;        // the tty sends a line feed as CR LF (ONLCR)
 
   // What the terminal shows.
   int term_rows_ = 0;
@@ -144,8 +191,22 @@ class TerminalPlatform : public Platform {
   bool cursor_known_ = false;  // the terminal cursor's position
   int cur_row_ = 0;            // in terminal coordinates
   int cur_col_ = 0;
+  // The terminal's scrolling region, kept set between scrolls; -1 where it
+  // is not known (at the start, after a resize).
+  int region_top_ = -1;
+  int region_bottom_ = -1;
   bool cursor_shown_ = true;  // the terminal cursor is visible
   std::string out_;           // bytes for the next write
+
+  // What is worked out for every cell, made once: the renditions of the
+  // attributes, the background a blank of each shows, and the parameterised
+  // strings of cursor moves (by terminal cell, by distance).
+  mutable bool renditions_ready_ = false;
+  mutable std::array<Rendition, 256> renditions_{};
+  mutable std::array<int, 256> blank_looks_{};
+  mutable std::vector<std::string> cup_cache_;
+  mutable std::vector<std::string> cuf_cache_;
+  mutable std::string cap_scratch_;
 
   // Keys decoded and not yet read.
   std::deque<uint8_t> keys_;

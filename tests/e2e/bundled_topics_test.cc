@@ -1,0 +1,111 @@
+// The real tutor on the bundled tutorial: every topic opens and goes from its first page to its
+// last, and its directory lists the pages it showed.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* MENU_MARK = "M A I N   M E N U";
+constexpr const char* INTERNAL_ERROR = "Internal error";
+constexpr int PAGE_TITLE_COLUMN = 23;
+constexpr int PAGE_TITLE_WIDTH = 35;
+
+struct BundledTopic {
+  const char* name;
+  const char* key;
+};
+void PrintTo(const BundledTopic& t, std::ostream* out) { *out << t.name; }
+
+std::string trim_right(std::string text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+// The page number the header line shows ("page N" from column 72), or 0.
+int header_page(const PtySession& s) {
+  std::string header = s.row(0);
+  if (header.size() < 78 || header.compare(72, 5, "page ") != 0) return 0;
+  return std::atoi(header.c_str() + 77);
+}
+
+// The directory entry of page `n` as it stands on the screen: its number in
+// a field of three, then its title; pages 20 and up in the right half.
+std::string directory_entry(const PtySession& s, int n, size_t title_length) {
+  int row = n <= 19 ? 3 + n : 3 + n - 19;
+  size_t column = n <= 19 ? 0 : 39;
+  std::string text = s.row(row);
+  if (text.size() <= column) return "";
+  return text.substr(column, 3 + title_length);
+}
+
+class BundledTopics : public testing::TestWithParam<BundledTopic> {};
+
+TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
+  TempDir devices;  // COM1 and LPT1 name paths here that do not exist
+  SessionOptions options;
+  options.program = TUTOR_BINARY;
+  options.cwd = TUTORIAL_DIR;
+  options.env = {{"TUTOR_COM1", devices.file("no-serial-port")},
+                 {"TUTOR_LPT1", devices.file("no-printer")}};
+  PtySession s(options);
+
+  ASSERT_TEXT(s, "Press M");
+  s.send("c ");  // colour, then Space ends the logo
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send(GetParam().key);
+
+  // Space on every page that has a next one; the header counts the pages.
+  std::vector<std::string> titles;
+  for (int page = 1;; page++) {
+    ASSERT_TRUE(s.wait_until([&] { return header_page(s) == page || s.contains(INTERNAL_ERROR); }))
+        << "waiting for page " << page << "\n"
+        << s.dump();
+    ASSERT_FALSE(s.contains(INTERNAL_ERROR)) << s.dump();
+    titles.push_back(trim_right(s.row(0).substr(PAGE_TITLE_COLUMN, PAGE_TITLE_WIDTH)));
+    EXPECT_FALSE(titles.back().empty()) << "page " << page << " has no title\n" << s.dump();
+    if (s.row(24).find("Space: next page") == std::string::npos) break;
+    ASSERT_LT(page, 24) << s.dump();
+    s.send(" ");
+  }
+  int last = static_cast<int>(titles.size());
+  EXPECT_NE(s.row(24).find("B: back up"), std::string::npos) << s.dump();
+
+  // The directory lists exactly the pages shown, under the same titles.
+  s.send("g");
+  ASSERT_TEXT(s, "DIRECTORY");
+  for (int n = 1; n <= last; n++) {
+    std::string number = std::to_string(n);
+    std::string expected = number + std::string(3 - number.size(), ' ') + titles[n - 1];
+    EXPECT_EQ(directory_entry(s, n, titles[n - 1].size()), expected) << s.dump();
+  }
+  if (last < 24) {
+    EXPECT_EQ(trim_right(directory_entry(s, last + 1, PAGE_TITLE_WIDTH)), "") << s.dump();
+  }
+  s.send("\r");  // Enter alone: the current page again
+  ASSERT_SCREEN(s, header_page(s) == last);
+
+  s.send("r");
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send("q");
+  int status = s.wait_exit();
+  EXPECT_TRUE(exited_with(status, 0)) << "status " << status << "\n" << s.dump();
+  EXPECT_EQ(s.output().find(INTERNAL_ERROR), std::string::npos);
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, BundledTopics,
+                         testing::Values(BundledTopic{"INTRO", "1"}, BundledTopic{"LOGICDES", "2"},
+                                         BundledTopic{"ALARMDES", "3"},
+                                         BundledTopic{"GLOSSARY", "4"}),
+                         [](const testing::TestParamInfo<BundledTopic>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace e2e
