@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/console.h"
 #include "content/content.h"
 #include "driver/errors.h"
 #include "platform/fake_session.h"
+#include "viewer/topic_fixture.h"
 
 namespace tutor {
 namespace {
@@ -155,27 +154,12 @@ TEST(InternalError, WritesItsMessageAndExitsWithStatusOne) {
 
 // Runs the program in a directory holding the given markup files, packed.
 struct ProgramTest : ::testing::Test {
-  std::filesystem::path old_dir = std::filesystem::current_path();
-  std::filesystem::path dir;
+  ContentDir dir;
 
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tutor-driver-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    write("LOGO.SCR", "~C3  LOGO LINE\n");
-    write("MENU.SCR", "MENU\nChoose: ~WI\n");
-    write("ORDER", "ORDER SCREEN\n");
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(dir);
-  }
-  static void write(const char* name, const std::string& markup) {
-    std::ofstream out(name, std::ios::binary);
-    for (size_t i = 0; i < markup.size(); i++)
-      out.put(static_cast<char>(encode_byte(static_cast<uint8_t>(markup[i]), static_cast<int>(i))));
+    dir.write("LOGO.SCR", "~C3  LOGO LINE\n");
+    dir.write("MENU.SCR", "MENU\nChoose: ~WI\n");
+    dir.write("ORDER", "ORDER SCREEN\n");
   }
   static int run(FakeSession& s) {
     try {

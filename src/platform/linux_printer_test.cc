@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/temp_dir.h"
 
 namespace tutor {
 namespace {
@@ -25,23 +26,6 @@ constexpr uint8_t FAULTS = PRINTER_TIMEOUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_P
 
 // A writer to a pipe whose reader has gone must see EPIPE, not die.
 const bool sigpipe_ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tutor-lpt-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

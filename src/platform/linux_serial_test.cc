@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/temp_dir.h"
 
 namespace tutor {
 namespace {
@@ -26,23 +27,6 @@ constexpr uint8_t PARAMS_2400_7N2 = 0xA6;
 constexpr uint16_t LINE_FAULTS = SERIAL_TIMEOUT | SERIAL_BREAK;
 
 const bool sigpipe_ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tutor-com-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A pseudo-terminal whose slave side stands for the serial device.
 class Pty {

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
 #include "platform/fake_session.h"
+#include "platform/temp_dir.h"
 #include "viewer/viewer.h"
 
 namespace tutor {
@@ -23,15 +25,11 @@ namespace tutor {
 class ContentDir {
  public:
   ContentDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tutor-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
   ~ContentDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(dir_, ignored);
   }
   ContentDir(const ContentDir&) = delete;
   ContentDir& operator=(const ContentDir&) = delete;
@@ -46,8 +44,8 @@ class ContentDir {
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
+  std::filesystem::path previous_;  // restored after the directory is left
+  TempDir dir_;
 };
 
 // Loads the markup as the open topic and makes its first page current.
