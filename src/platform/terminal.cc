@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <functional>
 
 #include "driver/keyboard.h"
 
@@ -157,6 +156,19 @@ void append_cap_to(std::string& out, const char* cap) {
     }
     out += *p;
   }
+}
+
+// A key of a row's bytes, a character and an attribute for each cell.
+static_assert(ROW_BYTES % 8 == 0);
+uint64_t row_key(const uint8_t* row) {
+  uint64_t key = 0;
+  for (int i = 0; i < ROW_BYTES; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + i, sizeof word);
+    key = (key ^ word) * 0x9E3779B97F4A7C15ULL;
+    key ^= key >> 29;
+  }
+  return key;
 }
 
 // How a cell's character shows on the terminal.
@@ -398,9 +410,10 @@ bool TerminalPlatform::key_available() {
 }
 
 uint8_t TerminalPlatform::read_key_byte() {
-  for (;;) {
+  // wait_event has just taken in what came, so the first pass alone asks.
+  for (bool asked = false;; asked = true) {
     present();
-    if (active_) take_in_keys();
+    if (active_ && !asked) take_in_keys();
     if (!keys_.empty()) {
       uint8_t byte = keys_.front();
       keys_.pop_front();
@@ -443,7 +456,8 @@ void TerminalPlatform::wait_event(int timeout_ms) {
   }
   service_signals();
   if (!active_ || fds[0].revents == 0) return;
-  int taken = take_in_keys();
+  // The key that woke us; any more that came are taken in by the next ask.
+  int taken = take_in_keys(false);
   if (taken > 0) {
     empty_reads_ = 0;
     return;
@@ -460,7 +474,7 @@ void TerminalPlatform::end_on_closed_input() {
   std::exit(1);
 }
 
-int TerminalPlatform::take_in_keys() {
+int TerminalPlatform::take_in_keys(bool all) {
   for (int taken = 0;; taken++) {
     wint_t wc = 0;
     int r = wget_wch(input_pad_, &wc);
@@ -469,6 +483,9 @@ int TerminalPlatform::take_in_keys() {
       decode_special(static_cast<int>(wc));
     else
       decode_char(static_cast<uint32_t>(wc));
+    // After an Escape ncurses may hold bytes it has read: those are asked
+    // for here, as no poll() would see them.
+    if (!all && !(r == OK && wc == 0x1B)) return taken + 1;
   }
 }
 
@@ -699,8 +716,8 @@ void TerminalPlatform::set_rendition(const Rendition& r) {
   }
   if (r.bold && !rendition_.bold) append_cap(cap_bold_);
   if (r.reverse && !rendition_.reverse) append_cap(cap_rev_);
-  if (r.fg != rendition_.fg) append_cap(tiparm(cap_setaf_, r.fg));
-  if (r.bg != rendition_.bg) append_cap(tiparm(cap_setab_, r.bg));
+  if (r.fg != rendition_.fg) out_ += color_bytes(true, r.fg);
+  if (r.bg != rendition_.bg) out_ += color_bytes(false, r.bg);
   rendition_ = r;
 }
 
@@ -715,17 +732,21 @@ void TerminalPlatform::set_rendition_for(uint32_t cell) {
 // rendition, or a move to the right. False where neither can be done.
 bool TerminalPlatform::along_row(int row, int from_col, int to_col, std::string* bytes) const {
   bool by_cap = cap_cuf_ != nullptr;
-  if (by_cap) *bytes += cuf_bytes(to_col - from_col);
-  if (from_col < 0) return by_cap;
-  std::string cells;
-  for (int c = from_col; c < to_col; c++) {
-    uint32_t cell = shown_[row * SCREEN_COLS + c];
-    if (!fits_rendition(cell)) return by_cap;
-    cells += glyph_of(cell & 0xFF, utf8_);
-    if (by_cap && cells.size() >= bytes->size()) return true;
+  size_t cap_size = by_cap ? cuf_bytes(to_col - from_col).size() : 0;
+  bool by_cells = from_col >= 0;
+  const uint32_t* cells = &shown_[row * SCREEN_COLS];
+  size_t cells_size = 0;
+  for (int c = from_col; by_cells && c < to_col; c++) {
+    uint8_t ch = cells[c] & 0xFF;
+    cells_size += ch >= 0x20 && ch < 0x7F ? 1 : glyph_of(ch, utf8_).size();
+    by_cells = fits_rendition(cells[c]) && (!by_cap || cells_size < cap_size);
   }
-  *bytes = cells;
-  return true;
+  if (by_cells) {
+    for (int c = from_col; c < to_col; c++) *bytes += glyph_of(cells[c] & 0xFF, utf8_);
+    return true;
+  }
+  if (by_cap) *bytes += cuf_bytes(to_col - from_col);
+  return by_cap;
 }
 
 // A line feed moves the cursor down from from_row to to_row without
@@ -764,6 +785,18 @@ const std::string& TerminalPlatform::cuf_bytes(int distance) const {
   return bytes;
 }
 
+const std::string& TerminalPlatform::color_bytes(bool foreground, int color) const {
+  const char* cap = foreground ? cap_setaf_ : cap_setab_;
+  if (color < 0 || color >= 16) {
+    cap_scratch_.clear();
+    append_cap_to(cap_scratch_, tiparm(cap, color));
+    return cap_scratch_;
+  }
+  std::string& bytes = color_cache_[foreground ? 1 : 0][color];
+  if (bytes.empty()) append_cap_to(bytes, tiparm(cap, color));
+  return bytes;
+}
+
 // What the bytes come to on their way to the terminal.
 size_t TerminalPlatform::wire_size(const std::string& bytes) const {
   return bytes.size() + (lf_returns_ ? std::count(bytes.begin(), bytes.end(), '\n') : 0);
@@ -791,8 +824,8 @@ std::string TerminalPlatform::motion(int row, int col) const {
     consider(std::move(bytes));
   // To the start of this row or of one below, and on along it. A line feed
   // that the tty sends as CR LF needs no carriage return before it.
-  bool lf_is_cud1 = cap_cud1_ != nullptr && std::strcmp(cap_cud1_, "\n") == 0;
-  bool returns = tr > cur_row_ && lf_returns_ && lf_is_cud1;
+  bool returns = tr > cur_row_ && lf_returns_ && cap_cud1_ != nullptr && cap_cud1_[0] == '\n' &&
+                 cap_cud1_[1] == '\0';
   if ((cap_cr_ != nullptr || returns) && tr >= cur_row_ &&
       (tr == cur_row_ || may_descend(cur_row_, tr))) {
     bytes.clear();
@@ -805,14 +838,20 @@ std::string TerminalPlatform::motion(int row, int col) const {
 }
 
 void TerminalPlatform::move_to(int row, int col) {
+  int tr = origin_row_ + row;
+  int tc = origin_col_ + col;
+  if (cursor_known_ && cur_row_ == tr && cur_col_ == tc) return;
   out_ += motion(row, col);
   cursor_known_ = true;
-  cur_row_ = origin_row_ + row;
-  cur_col_ = origin_col_ + col;
+  cur_row_ = tr;
+  cur_col_ = tc;
 }
 
 void TerminalPlatform::put_glyph(uint8_t ch) {
-  out_ += glyph_of(ch, utf8_);
+  if (ch >= 0x20 && ch < 0x7F)
+    out_ += static_cast<char>(ch);
+  else
+    out_ += glyph_of(ch, utf8_);
   // After the last column the cursor waits to wrap: its place is not sure.
   if (++cur_col_ >= term_cols_) cursor_known_ = false;
 }
@@ -849,8 +888,7 @@ void TerminalPlatform::scroll_band(bool up, int top, int bottom, int lines) {
   // Where that shows the blanks that fill them, only their text is drawn
   // after; otherwise they are drawn whole.
   int first_new = up ? bottom - lines + 1 : top;
-  uint32_t fill = video[first_new * ROW_BYTES + (SCREEN_COLS - 1) * 2] |
-                  video[first_new * ROW_BYTES + (SCREEN_COLS - 1) * 2 + 1] << 8;
+  uint32_t fill = now_[first_new * SCREEN_COLS + SCREEN_COLS - 1];
   if (!is_blank(fill) || !(fits_rendition(fill) && erase_keeps(rendition_))) {
     Rendition r = rendition_of(static_cast<uint8_t>(fill >> 8));
     set_rendition(is_blank(fill) && erase_keeps(r) ? r : Rendition{});
@@ -884,57 +922,44 @@ void TerminalPlatform::scroll_band(bool up, int top, int bottom, int lines) {
   }
   int height = bottom - top + 1;
   for (int i = 0; i < height; i++) {
-    int dst = up ? top + i : bottom - i;
-    int src = up ? dst + lines : dst - lines;
-    for (int c = 0; c < SCREEN_COLS; c++)
-      shown_[dst * SCREEN_COLS + c] = i < height - lines ? shown_[src * SCREEN_COLS + c]
-                                      : fill_known       ? fill
-                                                         : UNKNOWN;
+    uint32_t* dst = &shown_[(up ? top + i : bottom - i) * SCREEN_COLS];
+    if (i < height - lines)
+      std::copy_n(dst + (up ? lines : -lines) * SCREEN_COLS, SCREEN_COLS, dst);
+    else
+      std::fill_n(dst, SCREEN_COLS, fill_known ? fill : UNKNOWN);
   }
 }
 
 // The scrolls worth trying for the change from what the terminal shows to
 // the video memory: the shift that brings most rows back into place, and the
 // same shift of the scrolling region already set.
-std::vector<TerminalPlatform::Scroll> TerminalPlatform::scroll_candidates(
-    const uint32_t* now) const {
+TerminalPlatform::Scrolls TerminalPlatform::scroll_candidates() const {
   bool by_region = cap_csr_ != nullptr && cap_ind_ != nullptr && cap_ri_ != nullptr;
   bool by_lines = cap_il1_ != nullptr && cap_dl1_ != nullptr;
   if (!by_region && !by_lines) return {};
-  auto cell = [now](int r, int c) { return now[r * SCREEN_COLS + c]; };
-  // A key of each row's looks, so that rows are compared cell by cell only
-  // where their keys agree; a row with a cell not known matches none.
-  auto look = [this](uint32_t c) -> uint64_t {
-    return is_blank(c) ? 0x100000000ULL | static_cast<uint64_t>(blank_looks_[(c >> 8) & 0xFF]) : c;
-  };
-  uint64_t new_key[SCREEN_ROWS], old_key[SCREEN_ROWS];
-  bool old_known[SCREEN_ROWS];
-  for (int r = 0; r < SCREEN_ROWS; r++) {
-    uint64_t n = 14695981039346656037ULL, o = n;
-    old_known[r] = true;
-    for (int c = 0; c < SCREEN_COLS; c++) {
-      uint32_t was = shown_[r * SCREEN_COLS + c];
-      old_known[r] = old_known[r] && was != UNKNOWN;
-      n = (n ^ look(cell(r, c))) * 1099511628211ULL;
-      o = (o ^ look(was)) * 1099511628211ULL;
-    }
-    new_key[r] = n;
-    old_key[r] = o;
-  }
-  // Rows are taken as the same by their keys alone: a scroll chosen on a
-  // false match costs bytes, never a wrong screen, as every row is compared
-  // cell by cell when it is drawn.
-  auto same = [&](int new_row, int old_row) {
-    return old_known[old_row] && new_key[new_row] == old_key[old_row];
-  };
+  // What the terminal shows is what the last present() showed: rows are
+  // compared by keys of their bytes now and then. A scroll chosen on a false
+  // match costs bytes, never a wrong screen, as every row is compared cell
+  // by cell when it is drawn.
+  if (!presented_) return {};
+  uint64_t new_key[SCREEN_ROWS];
+  for (int r = 0; r < SCREEN_ROWS; r++)
+    new_key[r] = row_changed_[r] ? row_key(&video[r * ROW_BYTES]) : presented_keys_[r];
+  auto same = [&](int new_row, int old_row) { return new_key[new_row] == presented_keys_[old_row]; };
   bool unchanged[SCREEN_ROWS];
   for (int r = 0; r < SCREEN_ROWS; r++) unchanged[r] = same(r, r);
+  // The shifts by which some row came from another.
+  bool shifts[2][SCREEN_ROWS] = {};
+  for (int r = 0; r < SCREEN_ROWS; r++)
+    for (int o = 0; o < SCREEN_ROWS; o++)
+      if (o != r && !unchanged[r] && same(r, o)) shifts[o > r ? 1 : 0][o > r ? o - r : r - o] = true;
 
   // Rows s..e now show what stood k rows below (up) or above.
   int best_gain = 0;
   Scroll best{true, 0, 0, 0};
   for (int k = 1; k < SCREEN_ROWS; k++) {
     for (int up = 0; up < 2; up++) {
+      if (!shifts[up][k]) continue;
       int r = up ? 0 : k;
       int last = up ? SCREEN_ROWS - 1 - k : SCREEN_ROWS - 1;
       while (r <= last) {
@@ -960,20 +985,21 @@ std::vector<TerminalPlatform::Scroll> TerminalPlatform::scroll_candidates(
     }
   }
   if (best.lines == 0) return {};
-  std::vector<Scroll> candidates{best};
+  Scrolls candidates;
+  candidates.way[candidates.count++] = best;
   int top = region_top_ - origin_row_;
   int bottom = region_bottom_ - origin_row_;
   if (by_region && region_top_ >= 0 && top >= 0 && bottom < SCREEN_ROWS &&
       bottom - top + 1 > best.lines && (top != best.top || bottom != best.bottom))
-    candidates.push_back({best.up, top, bottom, best.lines});
+    candidates.way[candidates.count++] = {best.up, top, bottom, best.lines};
   return candidates;
 }
 
 void TerminalPlatform::draw_row(int row) {
-  auto cell = [this, row](int c) -> uint32_t {
-    return video[row * ROW_BYTES + c * 2] | video[row * ROW_BYTES + c * 2 + 1] << 8;
-  };
+  const uint32_t* want_row = &now_[row * SCREEN_COLS];
+  auto cell = [want_row](int c) { return want_row[c]; };
   uint32_t* shown = &shown_[row * SCREEN_COLS];
+  if (std::equal(shown, shown + SCREEN_COLS, want_row)) return;
   bool bottom_right =
       origin_row_ + row == term_rows_ - 1 && origin_col_ + SCREEN_COLS == term_cols_;
 
@@ -991,20 +1017,48 @@ void TerminalPlatform::draw_row(int row) {
       erase_from = k;
   }
 
-  for (int c = 0; c < erase_from; c++) {
+  // Writing there would scroll the whole terminal: that cell is left alone.
+  int writable = bottom_right && auto_margin_trap_ ? SCREEN_COLS - 1 : SCREEN_COLS;
+  for (int c = 0; c < erase_from;) {
     uint32_t want = cell(c);
-    if (looks_same(shown[c], want)) {
+    if (c >= writable || looks_same(shown[c], want)) {
       shown[c] = want;
-      continue;
-    }
-    if (bottom_right && c == SCREEN_COLS - 1 && auto_margin_trap_) {
-      shown[c] = want;  // writing there would scroll the whole terminal
+      c++;
       continue;
     }
     move_to(row, c);
     set_rendition_for(want);
-    put_glyph(want & 0xFF);
-    shown[c] = want;
+    // The changed cells that follow in this rendition go out with it, and
+    // so do gaps of up to three cells already right in it: writing them is
+    // no dearer than any move over them.
+    int end = c;
+    uint32_t attr = want >> 8;
+    while (end < erase_from && end < writable) {
+      uint32_t w = cell(end);
+      if (looks_same(shown[end], w)) {
+        int next = end;
+        while (next < erase_from && next < writable && next - end < 3 &&
+               looks_same(shown[next], cell(next)))
+          next++;
+        if (next - end >= 3 || next >= erase_from || next >= writable) break;
+        bool plain = true;
+        for (int g = end; g < next && plain; g++) {
+          uint8_t ch = shown[g] & 0xFF;
+          plain = ch >= 0x20 && ch < 0x7F && fits_rendition(shown[g]);
+        }
+        if (!plain) break;
+        for (; end < next; end++) {
+          put_glyph(shown[end] & 0xFF);
+          shown[end] = cell(end);
+        }
+        continue;
+      }
+      if ((w >> 8) != attr && !fits_rendition(w)) break;
+      put_glyph(w & 0xFF);
+      shown[end] = w;
+      end++;
+    }
+    c = end;
   }
   if (erase_from < SCREEN_COLS) {
     move_to(row, erase_from);
@@ -1079,24 +1133,42 @@ void TerminalPlatform::present() {
     flush_output();  // a bell, say; nothing of the screen
     return;
   }
-  // One pass over the screen: its cells, those that changed, the rows that
-  // hold them, the blanks of each attribute.
+  // The cells that changed, and the rows that hold them: only a row whose
+  // bytes differ from those the last present() showed can hold one, and
+  // only such a row needs its cells in now_ made anew.
   rendition_of(0);  // makes the tables
-  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> now;
-  int counts[256] = {};
-  int changed = 0;
+  bool video_same = presented_ && !must_clear_ &&
+                    std::memcmp(video, presented_video_.data(), presented_video_.size()) == 0;
   int changed_rows = 0;
-  for (int r = 0, i = 0; r < SCREEN_ROWS; r++) {
-    int before = changed;
-    for (int c = 0; c < SCREEN_COLS; c++, i++) {
-      uint32_t v = video[i * 2] | video[i * 2 + 1] << 8;
-      now[i] = v;
-      if (is_blank(v)) counts[v >> 8]++;
-      if (!looks_same(shown_[i], v)) changed++;
+  if (!video_same) {
+    for (int r = 0; r < SCREEN_ROWS; r++) {
+      const uint8_t* row = &video[r * ROW_BYTES];
+      row_changed_[r] =
+          !presented_ || std::memcmp(row, &presented_video_[r * ROW_BYTES], ROW_BYTES) != 0;
+      if (!row_changed_[r]) continue;
+      uint32_t* cells = &now_[r * SCREEN_COLS];
+      const uint32_t* was = &shown_[r * SCREEN_COLS];
+      for (int c = 0; c < SCREEN_COLS; c++) cells[c] = row[c * 2] | row[c * 2 + 1] << 8;
+      for (int c = 0; c < SCREEN_COLS; c++) {
+        if (!looks_same(was[c], cells[c])) {
+          changed_rows++;
+          break;
+        }
+      }
     }
-    if (changed > before) changed_rows++;
   }
-  bool dirty = must_clear_ || changed > 0;
+  // How many cells changed, counted as far as `limit`.
+  auto changed_cells = [&](int limit) {
+    int n = 0;
+    for (int r = 0; r < SCREEN_ROWS && n < limit; r++) {
+      if (!row_changed_[r]) continue;
+      const uint32_t* cells = &now_[r * SCREEN_COLS];
+      const uint32_t* was = &shown_[r * SCREEN_COLS];
+      for (int c = 0; c < SCREEN_COLS; c++) n += looks_same(was[c], cells[c]) ? 0 : 1;
+    }
+    return std::min(n, limit);
+  };
+  bool dirty = must_clear_ || changed_rows > 0;
   bool cursor_wanted = cursor_visible() && cursor_row >= 0 && cursor_row < SCREEN_ROWS &&
                        cursor_col >= 0 && cursor_col < SCREEN_COLS;
   bool cursor_moves =
@@ -1104,6 +1176,7 @@ void TerminalPlatform::present() {
                        cur_col_ != origin_col_ + cursor_col)
                     : cursor_shown_ && cap_civis_ != nullptr;
   if (!dirty && !cursor_moves) {
+    if (!video_same) remember_presented();
     flush_output();
     return;
   }
@@ -1113,60 +1186,90 @@ void TerminalPlatform::present() {
   // Line feeds move the cursor only where the scrolling region is known.
   if (region_top_ < 0) reset_region(true);
   if (dirty) {
-    // The blank attribute most of the new screen shows.
-    int blank_attr = 0;
-    for (int a = 1; a < 256; a++)
-      if (counts[a] > counts[blank_attr]) blank_attr = a;
     bool whole_terminal = origin_row_ == 0 && origin_col_ == 0 && term_rows_ == SCREEN_ROWS &&
                           term_cols_ == SCREEN_COLS;
-    bool clear_fits = whole_terminal && cap_clear_ != nullptr &&
-                      erase_keeps(rendition_of(static_cast<uint8_t>(blank_attr)));
+    // The blank attribute most of the new screen shows, which a clear
+    // leaves where it can, and the cells a clear leaves to draw.
+    int blank_attr = 0;
+    int filled = 0;
+    auto weigh_blanks = [&] {
+      int counts[256] = {};
+      for (uint32_t v : now_)
+        if (is_blank(v)) counts[v >> 8]++;
+      for (int a = 1; a < 256; a++)
+        if (counts[a] > counts[blank_attr]) blank_attr = a;
+      filled = SCREEN_ROWS * SCREEN_COLS;
+      for (int a = 0; a < 256; a++)
+        if (blank_looks_[a] == blank_looks_[blank_attr]) filled -= counts[a];
+      return whole_terminal && cap_clear_ != nullptr &&
+             erase_keeps(rendition_of(static_cast<uint8_t>(blank_attr)));
+    };
     if (must_clear_) {
       // After a resize: the terminal's contents are not known.
-      draw_cleared(clear_fits, static_cast<uint8_t>(blank_attr));
+      bool in_blank = weigh_blanks();
+      draw_cleared(in_blank, static_cast<uint8_t>(blank_attr));
       must_clear_ = false;
     } else {
       // The fewest bytes of three ways: a scroll where rows moved, then the
       // cells still changed; the changed cells alone; a clear and the whole
       // screen. A way is left untried where each cell it must write already
       // costs as much as the best found.
+      // A scroll mends no single changed row without spoiling another; a
+      // clear pays only where much of the screen changes.
+      Scrolls scrolls;
+      if (changed_rows >= 2) scrolls = scroll_candidates();
+      constexpr int QUARTER = SCREEN_ROWS * SCREEN_COLS / 4;
+      bool clear_worth =
+          whole_terminal && cap_clear_ != nullptr && changed_cells(QUARTER + 1) > QUARTER;
       const std::string before_bytes = out_;
-      const Snapshot before = save_state();
-      // The cells a clear leaves to draw: all but the blanks it shows.
-      int filled = SCREEN_ROWS * SCREEN_COLS;
-      for (int a = 0; a < 256; a++)
-        if (blank_looks_[a] == blank_looks_[blank_attr]) filled -= counts[a];
+      // Where there is one way only, nothing need be put back.
+      if (scrolls.count > 0 || clear_worth) before_ = save_state();
+      // The best way's bytes; its state is the current one, or kept aside
+      // in best_ once another way has been drawn after it.
       std::string best_bytes;
-      Snapshot best{};
+      bool best_kept = false;
       bool found = false;
-      auto try_way = [&](int at_least, const std::function<void()>& draw) {
-        if (found && static_cast<size_t>(at_least) >= wire_size(best_bytes)) return;
-        load_state(before);
-        out_ = before_bytes;
+      auto beaten = [&](int at_least) {
+        return found && static_cast<size_t>(at_least) >= wire_size(best_bytes);
+      };
+      auto try_way = [&](int at_least, auto draw) {
+        if (beaten(at_least)) return;
+        if (found) {
+          if (!best_kept) best_ = save_state();
+          best_kept = true;
+          load_state(before_);
+          out_ = before_bytes;
+        }
+        out_.reserve(4096);
         draw();
         if (!found || wire_size(out_) < wire_size(best_bytes)) {
           best_bytes = std::move(out_);
-          best = save_state();
+          best_kept = false;
           found = true;
         }
       };
       auto draw_all = [this] {
         for (int r = 0; r < SCREEN_ROWS; r++) draw_row(r);
       };
-      // A scroll mends no single changed row without spoiling another.
-      std::vector<Scroll> scrolls;
-      if (changed_rows >= 2) scrolls = scroll_candidates(now.data());
-      for (const Scroll& s : scrolls) {
+      for (int i = 0; i < scrolls.count; i++) {
+        const Scroll& s = scrolls.way[i];
         try_way(0, [&] {
           scroll_band(s.up, s.top, s.bottom, s.lines);
           draw_all();
         });
       }
-      try_way(changed, draw_all);
-      if (clear_fits)
-        try_way(filled, [&] { draw_cleared(true, static_cast<uint8_t>(blank_attr)); });
+      // Each changed cell takes a byte at least.
+      try_way(found ? changed_cells(static_cast<int>(wire_size(best_bytes))) : 0, draw_all);
+      // A clear leaves at least every cell that is not blank to draw.
+      if (clear_worth) {
+        int marks = 0;
+        for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS && !beaten(marks); i++)
+          marks += is_blank(now_[i]) ? 0 : 1;
+        if (!beaten(marks) && weigh_blanks())
+          try_way(filled, [&] { draw_cleared(true, static_cast<uint8_t>(blank_attr)); });
+      }
       out_ = std::move(best_bytes);
-      load_state(best);
+      if (best_kept) load_state(best_);
     }
   }
   std::string drawing = std::move(out_);
@@ -1184,6 +1287,14 @@ void TerminalPlatform::present() {
   show_cursor_state();
   if (cap_sync_ != nullptr) append_cap(tiparm(cap_sync_, 0));
   flush_output();
+  remember_presented();
+}
+
+// The terminal now shows the video memory as it stands.
+void TerminalPlatform::remember_presented() {
+  std::memcpy(presented_video_.data(), video, presented_video_.size());
+  for (int r = 0; r < SCREEN_ROWS; r++) presented_keys_[r] = row_key(&video[r * ROW_BYTES]);
+  presented_ = true;
 }
 
 }  // namespace tutor

@@ -79,8 +79,9 @@ class TerminalPlatform : public Platform {
   static constexpr uint32_t UNKNOWN = 0x10000;
 
   // --- Input. ---
-  // Decodes every key ncurses can give without waiting; gives how many it gave.
-  int take_in_keys();
+  // Decodes every key ncurses can give without waiting (or, with `all`
+  // false, the first); gives how many it gave.
+  int take_in_keys(bool all = true);
   void decode_char(uint32_t wc);
   void decode_special(int key);
   void skip_escape_sequence(uint32_t introducer);
@@ -107,6 +108,8 @@ class TerminalPlatform : public Platform {
   };
   Snapshot save_state() const;
   void load_state(const Snapshot& s);
+  Snapshot before_{};  // while present() tries its ways of drawing
+  Snapshot best_{};
 
   Rendition rendition_of(uint8_t attr) const;
   bool erase_keeps(const Rendition& r) const;
@@ -117,6 +120,7 @@ class TerminalPlatform : public Platform {
   void set_rendition_for(uint32_t cell);
   const std::string& cup_bytes(int term_row, int term_col) const;
   const std::string& cuf_bytes(int distance) const;
+  const std::string& color_bytes(bool foreground, int color) const;
   size_t wire_size(const std::string& bytes) const;
   std::string motion(int row, int col) const;
   bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
@@ -130,14 +134,18 @@ class TerminalPlatform : public Platform {
     int bottom;
     int lines;
   };
-  // `now` holds the cells of the video memory.
-  std::vector<Scroll> scroll_candidates(const uint32_t* now) const;
+  struct Scrolls {
+    Scroll way[2];
+    int count = 0;
+  };
+  Scrolls scroll_candidates() const;
   void scroll_band(bool up, int top, int bottom, int lines);
   void reset_region(bool always);
   void clear_whole(const Rendition& r);
   void draw_cleared(bool in_blank, uint8_t blank_attr);
   void draw_row(int row);
   void show_cursor_state();
+  void remember_presented();
   void show_notice();
   void flush_output();
   void prepare_crash_bytes();
@@ -207,6 +215,14 @@ class TerminalPlatform : public Platform {
   mutable std::vector<std::string> cup_cache_;
   mutable std::vector<std::string> cuf_cache_;
   mutable std::string cap_scratch_;
+  mutable std::string color_cache_[2][16];
+  // The cells of the video memory as present() found them, and its bytes
+  // as the terminal last showed them (unless must_clear_).
+  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> now_{};
+  std::array<uint8_t, SCREEN_ROWS * ROW_BYTES> presented_video_{};
+  std::array<uint64_t, SCREEN_ROWS> presented_keys_{};
+  std::array<bool, SCREEN_ROWS> row_changed_{};  // bytes not as presented
+  bool presented_ = false;
 
   // Keys decoded and not yet read.
   std::deque<uint8_t> keys_;

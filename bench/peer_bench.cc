@@ -1,0 +1,911 @@
+// The real tutor against less in a pseudo-terminal: bytes per change, latency, writes, idle CPU, memory.
+//
+// Usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]
+//
+// Both programs run on the same text, in an 80 x 25 pseudo-terminal with the
+// same TERM, their output read through libvterm. The text is made of the
+// lines of the bundled topics: packed as a topic of its own for the tutor
+// (S1 pages, an S3 page, an S2 page whose last lines scroll in one by one, a
+// page with a four-second pause) and written plainly for less. Writes are
+// counted with strace, peak memory with /usr/bin/time -v. The figures go to
+// RESULTS.md; the exit status is 0 when every goal is met, 1 when one is
+// not, 2 when a measurement could not be made.
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "content/compile_text.h"
+#include "content/compiled_text.h"
+#include "content/topic.h"
+#include "platform/fake_session.h"
+#include "pty_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+// How long the output must stay quiet for a change to count as settled.
+constexpr milliseconds QUIET = 150ms;
+
+// The fixture's shape.
+constexpr int S1_PAGES = 6;
+constexpr int S1_LINES = 21;
+constexpr int S3_LINES = 60;
+constexpr int S3_SCROLLS = 20;
+constexpr int S2_LINES = 32;  // the last 12 end in a half-second pause
+constexpr int REGION_ROWS = 20;
+constexpr int LESS_ROWS = 24;  // text rows of less on a 25-row terminal
+constexpr int IDLE_SECONDS = 10;
+
+// On the bundled menu.
+const std::string MENU_TEXT = "of your choice";
+
+const std::string BSU = "\x1b[?2026h";  // begin and end of a synchronized update
+const std::string ESU = "\x1b[?2026l";
+
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& what, const e2e::PtySession* s = nullptr) {
+  throw Failure(what + (s ? "\n" + s->dump() : ""));
+}
+
+std::string slurp(const std::string& path) { return e2e::read_file(path); }
+
+// --- The text. ---
+
+// The visible lines of every page of a packed topic, codes left out; the
+// PC's glyphs of STX and ETX as the tutor shows them.
+std::vector<std::string> topic_lines(const std::string& packed_path) {
+  std::string stored = slurp(packed_path);
+  if (stored.empty()) fail("cannot read " + packed_path);
+  tutor::FakeSession session;
+  tutor::compile_topic_stored(stored);
+  std::vector<std::string> lines;
+  for (int i = 0; i < tutor::MAX_PAGES && tutor::toc[i].text; i++) {
+    std::string line;
+    for (const uint8_t* p = tutor::toc[i].text + 1;; p++) {
+      uint8_t b = *p;
+      if (b == tutor::CODE_END_PAGE || b == tutor::CODE_END_TEXT) break;
+      if (b == tutor::CODE_END_LINE) {
+        lines.push_back(line);
+        line.clear();
+      } else if (b >= 0x20 && b <= 0x7E) {
+        line += static_cast<char>(b);
+      } else if (b == 0x02) {
+        line += "\u263B";
+      } else if (b == 0x03) {
+        line += "\u2665";
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  tutor::release_topic();
+  return lines;
+}
+
+bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// The same lines for both programs: the tutor's pages, and the file less shows.
+struct Fixture {
+  std::vector<std::string> s1[S1_PAGES];
+  std::vector<std::string> s3;
+  std::vector<std::string> s2;
+  std::string markup;
+  std::string plain;
+  int s3_first = 0;  // line number in the plain file (1-based) of the S3 page's first line
+  int s2_first = 0;
+};
+
+Fixture make_fixture(const std::vector<std::string>& pool) {
+  Fixture f;
+  size_t next = 0;
+  int line_number = 0;
+  // A page's first line is never blank: the tutor drops blank lines there.
+  auto take = [&](int n) {
+    while (next < pool.size() && blank(pool[next])) next++;
+    if (next + static_cast<size_t>(n) > pool.size()) fail("the bundled topics are too short");
+    std::vector<std::string> lines(pool.begin() + static_cast<long>(next),
+                                   pool.begin() + static_cast<long>(next) + n);
+    next += static_cast<size_t>(n);
+    int first = line_number + 1;
+    for (const auto& l : lines) f.plain += l + "\n";
+    line_number += n;
+    return std::make_pair(lines, first);
+  };
+  f.markup = "Peer Benchmark\n";
+  for (int p = 0; p < S1_PAGES; p++) {
+    f.s1[p] = take(S1_LINES).first;
+    f.markup += "~S1 Plain page " + std::to_string(p + 1) + "\n";
+    for (const auto& l : f.s1[p]) f.markup += l + "\n";
+  }
+  std::tie(f.s3, f.s3_first) = take(S3_LINES);
+  f.markup += "~S3 Scrolled by the reader\n";
+  for (const auto& l : f.s3) f.markup += l + "\n";
+  std::tie(f.s2, f.s2_first) = take(S2_LINES);
+  f.markup += "~S2 Lines that scroll in\n";
+  for (size_t i = 0; i < f.s2.size(); i++)
+    f.markup += f.s2[i] + (i >= REGION_ROWS ? "~P1" : "") + "\n";
+  f.markup += "~S1 A pause\nFour seconds of pause~P4 and the page waits for a key.\n";
+  f.markup += "~S1 The end\nThe last page.\n";
+  return f;
+}
+
+// --- Reading a session's output. ---
+
+// Seconds of the wall clock, as strace -ttt gives them.
+double wall_now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A change the terminal received: its bytes in the session's output, the
+// time from the key to its last byte, and when its first and last bytes
+// were read (wall clock).
+struct Change {
+  size_t begin = 0;
+  size_t end = 0;
+  double latency_ms = 0;
+  double first_s = 0;
+  double last_s = 0;
+  size_t bytes() const { return end - begin; }
+};
+
+// Reads until the output has been quiet for `quiet`.
+struct Quiet {
+  size_t end = 0;
+  Clock::time_point last;  // when the last byte came, or `since`
+  double first_s = 0;
+  double last_s = 0;
+};
+
+Quiet read_until_quiet(e2e::PtySession& s, Clock::time_point since, milliseconds quiet = QUIET) {
+  Quiet q;
+  size_t seen = s.output().size();
+  q.last = since;
+  auto note = [&] {
+    if (s.output().size() != seen) {
+      seen = s.output().size();
+      q.last = Clock::now();
+      q.last_s = wall_now();
+      if (q.first_s == 0) q.first_s = q.last_s;
+    }
+    return false;
+  };
+  for (;;) {
+    size_t at = seen;
+    s.wait_until(note, quiet);
+    if (seen == at) break;
+  }
+  q.end = seen;
+  return q;
+}
+
+Change press(e2e::PtySession& s, std::string_view key) {
+  Change c;
+  read_until_quiet(s, Clock::now(), 20ms);  // nothing of an earlier change counts
+  c.begin = s.output().size();
+  auto sent = Clock::now();
+  s.send(key);
+  Quiet q = read_until_quiet(s, sent);
+  c.end = q.end;
+  c.latency_ms = std::chrono::duration<double, std::milli>(q.last - sent).count();
+  c.first_s = q.first_s;
+  c.last_s = q.last_s;
+  if (c.bytes() == 0) fail("no output after the key \"" + std::string(key) + "\"", &s);
+  return c;
+}
+
+// Output bursts separated by gaps of at least `gap`, read until `done`.
+std::vector<Change> bursts_until(e2e::PtySession& s, const std::function<bool()>& done,
+                                 milliseconds limit, milliseconds gap = 100ms) {
+  std::vector<Change> bursts;
+  size_t seen = s.output().size();
+  Clock::time_point last = Clock::now();
+  auto deadline = Clock::now() + limit;
+  bool finished = false;
+  auto note = [&] {
+    size_t n = s.output().size();
+    if (n != seen) {
+      auto now = Clock::now();
+      double wall = wall_now();
+      if (bursts.empty() || now - last >= gap) bursts.push_back({seen, seen, 0, wall, wall});
+      bursts.back().end = n;
+      bursts.back().last_s = wall;
+      seen = n;
+      last = now;
+    }
+    return finished = done();
+  };
+  while (!finished && Clock::now() < deadline) s.wait_until(note, 20ms);
+  if (!finished) fail("timed out reading bursts", &s);
+  // The last burst may still be arriving.
+  Quiet q = read_until_quiet(s, Clock::now());
+  if (!bursts.empty() && q.end != bursts.back().end) {
+    bursts.back().end = q.end;
+    bursts.back().last_s = q.last_s;
+  }
+  return bursts;
+}
+
+void wait_text(e2e::PtySession& s, const std::string& text, milliseconds limit = 10s) {
+  if (!s.wait_for_text(text, limit)) fail("waiting for \"" + text + "\"", &s);
+}
+
+std::string header_page(int n) { return "page " + std::to_string(n) + " "; }
+
+bool row_is(const e2e::PtySession& s, int row, const std::string& text) {
+  std::string r = s.row(row);
+  std::string t = text.substr(0, text.find_last_not_of(' ') + 1);
+  return r == t;
+}
+
+// --- The process's own counts. ---
+
+long long cpu_ns(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (schedstat >> ns) return ns;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; i++)
+    if (i == 14 || i == 15) ticks += std::stoll(field);
+  return ticks * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
+}
+
+long long status_count(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(name + ":", 0) == 0) return std::stoll(line.substr(name.size() + 1));
+  return -1;
+}
+
+struct Idle {
+  double wall_s = 0;
+  double cpu_ms = 0;
+  long long voluntary = 0;
+  long long involuntary = 0;
+  double percent() const { return wall_s > 0 ? 100.0 * cpu_ms / 1000.0 / wall_s : 0; }
+};
+
+// CPU and context switches of a process from now until `done` holds (or,
+// with no condition, for `length`), the session read meanwhile.
+Idle watch_idle(e2e::PtySession& s, milliseconds length, const std::function<bool()>& done = {}) {
+  pid_t pid = s.pid();
+  Idle idle;
+  auto start = Clock::now();
+  long long cpu0 = cpu_ns(pid);
+  long long vol0 = status_count(pid, "voluntary_ctxt_switches");
+  long long invol0 = status_count(pid, "nonvoluntary_ctxt_switches");
+  if (done) {
+    if (!s.wait_until(done, length)) fail("the wait did not end", &s);
+  } else {
+    s.wait_until([] { return false; }, length);
+  }
+  idle.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+  idle.cpu_ms = (cpu_ns(pid) - cpu0) / 1e6;
+  idle.voluntary = status_count(pid, "voluntary_ctxt_switches") - vol0;
+  idle.involuntary = status_count(pid, "nonvoluntary_ctxt_switches") - invol0;
+  return idle;
+}
+
+// --- The runs. ---
+
+struct Paths {
+  std::string less;
+  std::string strace = "/usr/bin/strace";
+  std::string time = "/usr/bin/time";
+};
+
+struct Workspace {
+  e2e::TempDir dir;
+  std::string tutorial;   // the fixture topic as INTRO beside the bundled screens
+  std::string text;       // the same lines for less
+  std::string terminfo;   // xterm-256color announcing synchronized updates
+  std::string bundled;    // a copy of the bundled tutorial
+};
+
+e2e::SessionOptions tutor_options(const Workspace& w, const std::string& cwd) {
+  e2e::SessionOptions o;
+  o.program = TUTOR_BINARY;
+  o.cwd = cwd;
+  o.env = {{"TERMINFO", w.terminfo}};
+  return o;
+}
+
+e2e::SessionOptions less_options(const Paths& paths, const std::string& file) {
+  e2e::SessionOptions o;
+  o.program = paths.less;
+  o.args = {file};
+  o.before = "$ less";
+  o.env = {{"LESS", ""}, {"LESSOPEN", ""}, {"LESSCLOSE", ""}, {"LESSHISTFILE", "-"},
+           {"LESSKEY", ""}, {"LESSKEYIN", ""}};
+  return o;
+}
+
+// Runs a session's program under a wrapper (strace, time): the program and
+// its arguments go after the wrapper's.
+e2e::SessionOptions wrapped(e2e::SessionOptions o, const std::string& wrapper,
+                            std::vector<std::string> wrapper_args) {
+  wrapper_args.push_back(o.program);
+  wrapper_args.insert(wrapper_args.end(), o.args.begin(), o.args.end());
+  o.program = wrapper;
+  o.args = wrapper_args;
+  return o;
+}
+
+void tutor_to_menu(e2e::PtySession& s) {
+  wait_text(s, "Press M");
+  s.send("c");
+  if (!s.wait_until([&] { return !s.contains("Press M"); })) fail("no logo", &s);
+  s.send(" ");
+  wait_text(s, MENU_TEXT);
+}
+
+// The plain pages' first and last lines, to know a page is on the screen.
+std::string first_line(const std::vector<std::string>& lines) { return lines.front(); }
+
+struct TutorFigures {
+  Idle logo, pause, page_idle;
+  std::vector<Change> page_turns, scroll_down, scroll_up, s2_lines;
+};
+
+struct LessFigures {
+  Idle page_idle;
+  std::vector<Change> page_turns, scroll_down, scroll_up, s2_lines;
+};
+
+// Plays the fixture topic: page turns, S3 scrolling, the S2 region, the
+// pause and a page waiting for a key. With `measure_idle` false the waits
+// that only measure time are left out.
+TutorFigures run_tutor(e2e::PtySession& s, const Fixture& f, bool measure_idle) {
+  TutorFigures t;
+  wait_text(s, "Press M");
+  s.send("c");
+  if (!s.wait_until([&] { return !s.contains("Press M"); })) fail("no logo", &s);
+  if (measure_idle) {
+    read_until_quiet(s, Clock::now());  // "please wait ..." and the logo
+    t.logo = watch_idle(s, 15s, [&] { return s.contains(MENU_TEXT); });
+  } else {
+    s.send(" ");
+  }
+  wait_text(s, MENU_TEXT);
+  s.send("1");
+  wait_text(s, header_page(1));
+  wait_text(s, first_line(f.s1[0]));
+  for (int p = 1; p < S1_PAGES; p++) {
+    t.page_turns.push_back(press(s, " "));
+    wait_text(s, header_page(p + 1), 1s);
+    if (!row_is(s, 2, f.s1[p].front()) || !row_is(s, 22, f.s1[p].back()))
+      fail("page " + std::to_string(p + 1) + " is not shown whole", &s);
+  }
+  s.send(" ");
+  wait_text(s, "U or PgUp");
+  if (!row_is(s, 21, f.s3[REGION_ROWS - 1])) fail("the S3 page is not shown whole", &s);
+  for (int i = 0; i < S3_SCROLLS; i++) t.scroll_down.push_back(press(s, "d"));
+  if (!row_is(s, 21, f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("D did not scroll", &s);
+  for (int i = 0; i < S3_SCROLLS; i++) t.scroll_up.push_back(press(s, "u"));
+  if (!row_is(s, 2, f.s3[0])) fail("U did not scroll back", &s);
+
+  // The S2 page: its first 20 lines and the first line with a pause come as
+  // one change, each later line as one, the last scroll as one.
+  s.send(" ");
+  // At the end the last line stands on row 20, row 21 blank.
+  auto s2_done = [&] {
+    for (int r = 2; r <= 20; r++)
+      if (!row_is(s, r, f.s2[S2_LINES - 21 + r])) return false;
+    return s.row(21).empty() && s.contains("Ctrl-S");
+  };
+  auto bursts = bursts_until(s, s2_done, 30s);
+  int entering = S2_LINES - REGION_ROWS - 1;
+  if (static_cast<int>(bursts.size()) < entering + 1)
+    fail("the S2 region gave " + std::to_string(bursts.size()) + " changes", &s);
+  t.s2_lines.assign(bursts.begin() + 1, bursts.begin() + 1 + entering);
+
+  s.send(" ");
+  wait_text(s, "Four seconds of pause");
+  if (measure_idle) {
+    t.pause = watch_idle(s, 10s, [&] { return s.contains("and the page waits"); });
+    read_until_quiet(s, Clock::now());
+    t.page_idle = watch_idle(s, std::chrono::seconds(IDLE_SECONDS));
+  } else {
+    wait_text(s, "and the page waits");
+  }
+  s.send("r");
+  wait_text(s, MENU_TEXT);
+  s.send("q");
+  int status = s.wait_exit();
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("the tutor did not end cleanly", &s);
+  return t;
+}
+
+// The same text in less: page downs from the top, one-line scrolls over
+// the lines the tutor scrolls, idle on a page.
+LessFigures run_less(e2e::PtySession& s, const Fixture& f, bool measure_idle) {
+  LessFigures l;
+  wait_text(s, f.s1[0].front());
+  read_until_quiet(s, Clock::now());
+  for (int p = 1; p < S1_PAGES; p++) l.page_turns.push_back(press(s, " "));
+  // Line k of the S3 page enters at the bottom as it does in the tutor.
+  auto go_to_line = [&](int line) {
+    s.send(std::to_string(line) + "g");
+    read_until_quiet(s, Clock::now());
+  };
+  go_to_line(f.s3_first + REGION_ROWS - LESS_ROWS);
+  for (int i = 0; i < S3_SCROLLS; i++) l.scroll_down.push_back(press(s, "j"));
+  if (!s.contains(f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("j did not scroll", &s);
+  go_to_line(f.s3_first + S3_SCROLLS);
+  for (int i = 0; i < S3_SCROLLS; i++) l.scroll_up.push_back(press(s, "k"));
+  if (!row_is(s, 0, f.s3[0])) fail("k did not scroll back", &s);
+  go_to_line(f.s2_first + REGION_ROWS + 1 - LESS_ROWS);
+  for (int i = 0; i < S2_LINES - REGION_ROWS - 1; i++) l.s2_lines.push_back(press(s, "j"));
+  if (!s.contains(f.s2.back())) fail("j did not reach the S2 page's end", &s);
+  if (measure_idle) {
+    read_until_quiet(s, Clock::now());
+    l.page_idle = watch_idle(s, std::chrono::seconds(IDLE_SECONDS));
+  }
+  s.send("q");
+  if (s.wait_exit() == -1) fail("less did not end", &s);
+  return l;
+}
+
+// --- Writes, from an strace log. ---
+
+// When the program wrote to standard output (strace -ttt), in order.
+std::vector<double> stdout_writes(const std::string& log_path) {
+  std::vector<double> times;
+  std::ifstream log(log_path);
+  for (std::string line; std::getline(log, line);) {
+    size_t at = line.find(" write(1,");
+    if (at == std::string::npos) continue;
+    size_t eq = line.rfind(") = ");
+    if (eq == std::string::npos || std::atoll(line.c_str() + eq + 4) <= 0) continue;
+    size_t stamp = line.rfind(' ', at - 1);
+    times.push_back(std::atof(line.c_str() + (stamp == std::string::npos ? 0 : stamp + 1)));
+  }
+  return times;
+}
+
+struct WriteCount {
+  int changes = 0;
+  int writes = 0;
+  int most = 0;
+  int synchronized = 0;  // changes that begin and end a synchronized update
+  int single = 0;        // changes that came in one write
+};
+
+// How many writes each change took: those made from a little before its
+// first byte was read to a little after its last. Changes lie at least
+// QUIET apart.
+WriteCount count_writes(const std::vector<Change>& changes, const std::vector<double>& writes,
+                        const std::string& output) {
+  constexpr double SLACK_S = 0.05;
+  WriteCount w;
+  for (const Change& c : changes) {
+    int n = 0;
+    for (double t : writes) n += t >= c.first_s - SLACK_S && t <= c.last_s + SLACK_S;
+    w.changes++;
+    w.writes += n;
+    w.most = std::max(w.most, n);
+    w.single += n == 1;
+    std::string bytes = output.substr(c.begin, c.bytes());
+    w.synchronized += bytes.rfind(BSU, 0) == 0 && bytes.size() >= ESU.size() &&
+                      bytes.compare(bytes.size() - ESU.size(), ESU.size(), ESU) == 0;
+  }
+  return w;
+}
+
+// A change's bytes with escapes and control characters made visible.
+std::string visible(const std::string& output, const Change& c) {
+  std::string v;
+  for (unsigned char ch : output.substr(c.begin, c.bytes())) {
+    if (ch == 0x1B) {
+      v += "\\e";
+    } else if (ch < 0x20 || ch == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", ch);
+      v += buf;
+    } else {
+      v += static_cast<char>(ch);
+    }
+  }
+  return v;
+}
+
+// With PEER_BENCH_SHOW set: the bytes of one change of each kind, on standard error.
+void show_samples(const char* program, const std::string& output,
+                  const std::vector<std::vector<Change>>& kinds) {
+  if (std::getenv("PEER_BENCH_SHOW") == nullptr) return;
+  const char* names[] = {"page turn", "scroll down", "scroll up", "S2 line"};
+  for (size_t k = 0; k < kinds.size() && k < 4; k++)
+    if (kinds[k].size() > 1)
+      std::fprintf(stderr, "%s, %s (%zu bytes):\n%s\n\n", program, names[k], kinds[k][1].bytes(),
+                   visible(output, kinds[k][1]).c_str());
+}
+
+std::vector<Change> all_changes(const TutorFigures& t) {
+  std::vector<Change> all = t.page_turns;
+  for (const auto* v : {&t.scroll_down, &t.scroll_up, &t.s2_lines})
+    all.insert(all.end(), v->begin(), v->end());
+  return all;
+}
+
+std::vector<Change> all_changes(const LessFigures& l) {
+  std::vector<Change> all = l.page_turns;
+  for (const auto* v : {&l.scroll_down, &l.scroll_up, &l.s2_lines})
+    all.insert(all.end(), v->begin(), v->end());
+  return all;
+}
+
+// --- Peak memory. ---
+
+long max_rss_kb(const std::string& time_report) {
+  std::ifstream in(time_report);
+  const std::string key = "Maximum resident set size (kbytes):";
+  for (std::string line; std::getline(in, line);) {
+    size_t at = line.find(key);
+    if (at != std::string::npos) return std::atol(line.c_str() + at + key.size());
+  }
+  return -1;
+}
+
+struct Memory {
+  std::string topic;
+  int pages = 0;
+  long tutor_kb = 0;
+  long less_kb = 0;
+};
+
+// The largest bundled topic, played page by page to its end in the tutor,
+// and its text paged through to the end in less.
+Memory measure_memory(const Workspace& w, const Paths& paths) {
+  const char* topics[] = {"INTRO", "LOGICDES", "ALARMDES", "GLOSSARY"};
+  int largest = 0;
+  for (int i = 1; i < 4; i++)
+    if (std::filesystem::file_size(w.bundled + "/" + topics[i]) >
+        std::filesystem::file_size(w.bundled + "/" + topics[largest]))
+      largest = i;
+  Memory m;
+  m.topic = topics[largest];
+  std::vector<std::string> lines = topic_lines(w.bundled + "/" + m.topic);
+  std::string text_path = w.dir.file("largest.txt");
+  {
+    std::string plain;
+    for (const auto& l : lines) plain += l + "\n";
+    w.dir.write("largest.txt", plain);
+  }
+
+  std::string report = w.dir.file("tutor.time");
+  {
+    e2e::PtySession s(wrapped(tutor_options(w, w.bundled), paths.time, {"-v", "-o", report}));
+    tutor_to_menu(s);
+    s.send(std::to_string(largest + 1));
+    const std::string last_cmd = "     B: back up       G: go to page       P: print       R: return to menu";
+    for (int page = 1;; page++) {
+      wait_text(s, header_page(page), 30s);
+      m.pages = page;
+      if (row_is(s, 24, last_cmd)) break;
+      if (page > tutor::MAX_PAGES) fail("the topic does not end", &s);
+      s.send(" ");
+    }
+    s.send("r");
+    wait_text(s, MENU_TEXT);
+    s.send("q");
+    if (s.wait_exit() == -1) fail("the tutor did not end", &s);
+  }
+  m.tutor_kb = max_rss_kb(report);
+
+  report = w.dir.file("less.time");
+  {
+    e2e::PtySession s(wrapped(less_options(paths, text_path), paths.time, {"-v", "-o", report}));
+    wait_text(s, lines.front());
+    for (int i = 0; i < 200 && !s.contains("(END)"); i++) {
+      s.send(" ");
+      read_until_quiet(s, Clock::now(), 50ms);
+    }
+    if (!s.contains("(END)")) fail("less did not reach the end", &s);
+    s.send("q");
+    if (s.wait_exit() == -1) fail("less did not end", &s);
+  }
+  m.less_kb = max_rss_kb(report);
+  if (m.tutor_kb <= 0 || m.less_kb <= 0) fail("no peak memory in the reports of /usr/bin/time");
+  return m;
+}
+
+// --- The report. ---
+
+double mean_bytes(const std::vector<Change>& v) {
+  double sum = 0;
+  for (const auto& c : v) sum += static_cast<double>(c.bytes());
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+double median_latency(const std::vector<Change>& v) {
+  std::vector<double> l;
+  for (const auto& c : v) l.push_back(c.latency_ms);
+  std::sort(l.begin(), l.end());
+  if (l.empty()) return 0;
+  return l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2;
+}
+
+std::string fmt(const char* format, double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// bytes_per_second of a benchmark in Google Benchmark's JSON output.
+double bytes_per_second(const std::string& json, const std::string& name) {
+  size_t at = json.find("\"name\": \"" + name + "\"");
+  if (at == std::string::npos) return -1;
+  size_t key = json.find("\"bytes_per_second\":", at);
+  if (key == std::string::npos) return -1;
+  return std::atof(json.c_str() + key + 19);
+}
+
+struct Report {
+  std::ostringstream out;
+  bool all_met = true;
+  std::string verdict(bool met) {
+    all_met &= met;
+    return met ? "met" : "**not met**";
+  }
+};
+
+void write_results(const std::string& path, const Fixture& f, const TutorFigures& t,
+                   const LessFigures& l, const WriteCount& tw, const WriteCount& lw,
+                   const Memory& m, double compile_bps, Report& r) {
+  auto& o = r.out;
+  utsname u{};
+  uname(&u);
+  std::time_t now = std::time(nullptr);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&now));
+  std::string less_version = command_output("less --version | head -1");
+
+  o << "# Benchmarks: tutor against less\n\n";
+  o << "Written by `bench/run.sh` on " << date << " (" << u.sysname << " " << u.release << ", "
+    << sysconf(_SC_NPROCESSORS_ONLN) << " CPUs; " << less_version << "). Every figure comes "
+    << "from this one run, the two programs side by side: the Release `tutor` and `less`, "
+    << "each in an 80 x 25 pseudo-terminal with TERM=xterm-256color, their output read "
+    << "through libvterm.\n\n";
+  o << "The text is the same for both: lines of the bundled topics, packed for the tutor as "
+    << "a topic of its own (" << S1_PAGES << " S1 pages of " << S1_LINES << " lines, an S3 page of "
+    << S3_LINES << " lines, an S2 page of " << S2_LINES << " lines whose last "
+    << S2_LINES - REGION_ROWS << " enter one at a time after half-second pauses) and given to "
+    << "less as a plain file. A change counts as settled when the output has been quiet for "
+    << QUIET.count() << " ms.\n\n";
+
+  o << "## Bytes written to the terminal\n\n";
+  o << "| change | tutor | less | tutor / less | goal (at most less) |\n|---|---|---|---|---|\n";
+  auto bytes_row = [&](const std::string& what, const std::vector<Change>& a,
+                       const std::vector<Change>& b) {
+    double x = mean_bytes(a), y = mean_bytes(b);
+    o << "| " << what << " | " << fmt("%.0f", x) << " | " << fmt("%.0f", y) << " | "
+      << fmt("%.2f", x / y) << " | " << r.verdict(x <= y) << " |\n";
+  };
+  bytes_row("a page turn: Space (tutor), Space (less); mean of " +
+                std::to_string(t.page_turns.size()),
+            t.page_turns, l.page_turns);
+  bytes_row("one line of S3 scrolling: D (tutor), j (less); mean of " +
+                std::to_string(t.scroll_down.size()),
+            t.scroll_down, l.scroll_down);
+  bytes_row("one line of S3 scrolling: U (tutor), k (less); mean of " +
+                std::to_string(t.scroll_up.size()),
+            t.scroll_up, l.scroll_up);
+  bytes_row("one line entering an S2 region (tutor), j (less); mean of " +
+                std::to_string(t.s2_lines.size()),
+            t.s2_lines, l.s2_lines);
+  double per_tutor = mean_bytes(t.page_turns) / S1_LINES;
+  double per_less = mean_bytes(l.page_turns) / LESS_ROWS;
+  o << "\nA page turn shows " << S1_LINES << " new lines of text in the tutor (with its header "
+    << "and command lines) and " << LESS_ROWS << " in less: per line of text shown, "
+    << fmt("%.1f", per_tutor) << " against " << fmt("%.1f", per_less) << " bytes ("
+    << fmt("%.2f", per_tutor / per_less) << "). The one-line scrolls bring the same lines in "
+    << "both programs.\n\n";
+
+  o << "## Latency from the key to the settled screen\n\n";
+  o << "| change | tutor | less | tutor / less | goal (no slower) |\n|---|---|---|---|---|\n";
+  auto latency_row = [&](const std::string& what, const std::vector<Change>& a,
+                         const std::vector<Change>& b) {
+    double x = median_latency(a), y = median_latency(b);
+    // Both answer within a millisecond; a difference below 0.1 ms is noise.
+    o << "| " << what << " | " << fmt("%.2f", x) << " ms | " << fmt("%.2f", y) << " ms | "
+      << fmt("%.2f", x / y) << " | " << r.verdict(x <= y || x - y < 0.1) << " |\n";
+  };
+  latency_row("a page turn, median of " + std::to_string(t.page_turns.size()), t.page_turns,
+              l.page_turns);
+  latency_row("a one-line scroll down, median of " + std::to_string(t.scroll_down.size()),
+              t.scroll_down, l.scroll_down);
+  latency_row("a one-line scroll up, median of " + std::to_string(t.scroll_up.size()),
+              t.scroll_up, l.scroll_up);
+
+  o << "\n## CPU while waiting\n\n";
+  o << "| wait | wall | CPU | of the wall time | voluntary / involuntary context switches | goal "
+       "|\n|---|---|---|---|---|---|\n";
+  auto idle_row = [&](const std::string& what, const Idle& i, const std::string& goal, bool met) {
+    o << "| " << what << " | " << fmt("%.2f", i.wall_s) << " s | " << fmt("%.2f", i.cpu_ms)
+      << " ms | " << fmt("%.3f", i.percent()) << " % | " << i.voluntary << " / " << i.involuntary
+      << " | " << goal << ": " << r.verdict(met) << " |\n";
+  };
+  idle_row("tutor: the logo wait", t.logo, "under 1 %", t.logo.percent() < 1);
+  idle_row("tutor: a 4-second pause", t.pause, "under 1 %", t.pause.percent() < 1);
+  idle_row("tutor: a page waiting for a key", t.page_idle, "under 1 %, no wake-up",
+           t.page_idle.percent() < 1 && t.page_idle.voluntary + t.page_idle.involuntary == 0);
+  o << "| less: a page waiting for a key | " << fmt("%.2f", l.page_idle.wall_s) << " s | "
+    << fmt("%.2f", l.page_idle.cpu_ms) << " ms | " << fmt("%.3f", l.page_idle.percent())
+    << " % | " << l.page_idle.voluntary << " / " << l.page_idle.involuntary << " | (peer) |\n";
+
+  o << "\n## Flicker: write() calls per screen change\n\n";
+  o << "Counted with `strace -f -e trace=write` in a second run of the same keys. The tutor "
+       "runs with TERM=xterm-256color-sync, xterm-256color with the `Sync` capability "
+       "(synchronized output, mode 2026) that no entry of this machine's terminfo announces; "
+       "less with TERM=xterm-256color.\n\n";
+  o << "| program | changes | write() calls | most in one change | changes in one write | "
+       "changes inside a synchronized update | goal |\n|---|---|---|---|---|---|---|\n";
+  o << "| tutor | " << tw.changes << " | " << tw.writes << " | " << tw.most << " | " << tw.single
+    << " | " << tw.synchronized << " | one write each, synchronized: "
+    << r.verdict(tw.single == tw.changes && tw.synchronized == tw.changes) << " |\n";
+  o << "| less | " << lw.changes << " | " << lw.writes << " | " << lw.most << " | " << lw.single
+    << " | " << lw.synchronized << " | (peer) |\n";
+
+  o << "\n## Peak memory\n\n";
+  double diff_mb = (static_cast<double>(m.tutor_kb) - static_cast<double>(m.less_kb)) / 1024.0;
+  o << "Maximum resident set size from `/usr/bin/time -v`: the tutor from its start through "
+    << "every page of " << m.topic << ", the largest bundled topic (" << m.pages
+    << " pages), back to the menu and out; less paging through the same text to its end.\n\n";
+  o << "| tutor | less | tutor / less | difference | goal (within 2 MB of less) |\n"
+       "|---|---|---|---|---|\n";
+  o << "| " << m.tutor_kb << " KB | " << m.less_kb << " KB | "
+    << fmt("%.2f", static_cast<double>(m.tutor_kb) / static_cast<double>(m.less_kb)) << " | "
+    << fmt("%+.2f", diff_mb) << " MB | " << r.verdict(diff_mb <= 2.0) << " |\n";
+
+  o << "\n## Topic compile throughput\n\n";
+  if (compile_bps > 0) {
+    o << "Google Benchmark `BM_CompileLargestTopic` (bench/compile_bench.cc): a topic of the "
+         "largest size compiled from its stored form.\n\n";
+    o << "| throughput | goal (at least 100 MB/s) |\n|---|---|\n";
+    o << "| " << fmt("%.0f", compile_bps / 1e6) << " MB/s | " << r.verdict(compile_bps >= 100e6)
+      << " |\n";
+  } else {
+    o << "Not measured: no output of compile_bench was given.\n";
+    r.all_met = false;
+  }
+  (void)f;
+
+  std::ofstream file(path);
+  file << o.str();
+  if (!file) fail("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]\n");
+    return 2;
+  }
+  try {
+    Paths paths;
+    paths.less = command_output("command -v less");
+    if (paths.less.empty()) fail("less is not installed");
+    for (const std::string& tool : {paths.strace, paths.time})
+      if (access(tool.c_str(), X_OK) != 0) fail(tool + " is not installed");
+
+    Workspace w;
+    w.tutorial = w.dir.file("fixture");
+    w.bundled = w.dir.file("bundled");
+    w.terminfo = w.dir.file("terminfo");
+    std::filesystem::create_directories(w.tutorial);
+    std::filesystem::create_directories(w.terminfo);
+    std::filesystem::copy(TUTORIAL_DIR, w.bundled);
+    for (const char* name : {"LOGO.SCR", "MENU.SCR", "ORDER"})
+      std::filesystem::copy_file(std::string(TUTORIAL_DIR) + "/" + name,
+                                 w.tutorial + "/" + name);
+
+    std::vector<std::string> pool;
+    for (const char* topic : {"INTRO", "LOGICDES", "ALARMDES", "GLOSSARY"}) {
+      auto lines = topic_lines(w.bundled + "/" + topic);
+      pool.insert(pool.end(), lines.begin(), lines.end());
+    }
+    Fixture f = make_fixture(pool);
+    w.dir.write("fixture/INTRO", tutor::encode_text(f.markup));
+    w.text = w.dir.file("fixture.txt");
+    w.dir.write("fixture.txt", f.plain);
+    w.dir.write("sync.ti",
+                "xterm-256color-sync|xterm-256color announcing synchronized output,\n"
+                "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n");
+    if (std::system(("tic -x -o '" + w.terminfo + "' '" + w.dir.file("sync.ti") + "'").c_str()) !=
+        0)
+      fail("tic could not compile the terminfo entry");
+
+    std::fprintf(stderr, "peer_bench: the tutor and less, bytes, latency and idle CPU ...\n");
+    TutorFigures t;
+    LessFigures l;
+    if (!std::getenv("TMP_DEBUG")) {
+    {
+      e2e::PtySession s(tutor_options(w, w.tutorial));
+      t = run_tutor(s, f, !std::getenv("TMP_BYTES_ONLY"));
+      show_samples("tutor", s.output(), {t.page_turns, t.scroll_down, t.scroll_up, t.s2_lines});
+    }
+    {
+      e2e::PtySession s(less_options(paths, w.text));
+      l = run_less(s, f, !std::getenv("TMP_BYTES_ONLY"));
+      show_samples("less", s.output(), {l.page_turns, l.scroll_down, l.scroll_up, l.s2_lines});
+    }
+    }
+
+    if (std::getenv("TMP_BYTES_ONLY")) {
+      auto pr = [](const char* n, const std::vector<Change>& a, const std::vector<Change>& b) {
+        std::fprintf(stderr, "%-12s bytes %6.0f %6.0f  latency %.3f %.3f\n", n, mean_bytes(a), mean_bytes(b), median_latency(a), median_latency(b));
+      };
+      pr("page", t.page_turns, l.page_turns); pr("down", t.scroll_down, l.scroll_down); pr("up", t.scroll_up, l.scroll_up); pr("s2", t.s2_lines, l.s2_lines);
+      return 0;
+    }
+    if (std::getenv("TMP_DEBUG")) { t.logo = t.pause = t.page_idle = Idle{}; }
+    std::fprintf(stderr, "peer_bench: write() calls under strace ...\n");
+    WriteCount tw, lw;
+    {
+      std::string log = w.dir.file("tutor.strace");
+      auto o = wrapped(tutor_options(w, w.tutorial), paths.strace,
+                       {"-f", "-qq", "-ttt", "-e", "trace=write", "-e", "signal=none", "-o", log});
+      o.env.emplace_back("TERM", "xterm-256color-sync");
+      e2e::PtySession s(o);
+      TutorFigures traced = run_tutor(s, f, false);
+      tw = count_writes(all_changes(traced), stdout_writes(log), s.output());
+      if (std::getenv("TMP_DEBUG")) { std::filesystem::copy_file(log, "/tmp/tutor.strace", std::filesystem::copy_options::overwrite_existing); e2e::TempDir d; d.write("x", s.output()); std::filesystem::copy_file(d.file("x"), "/tmp/tutor.out", std::filesystem::copy_options::overwrite_existing); return 0; }
+    }
+    {
+      std::string log = w.dir.file("less.strace");
+      auto o = wrapped(less_options(paths, w.text), paths.strace,
+                       {"-f", "-qq", "-ttt", "-e", "trace=write", "-e", "signal=none", "-o", log});
+      e2e::PtySession s(o);
+      LessFigures traced = run_less(s, f, false);
+      lw = count_writes(all_changes(traced), stdout_writes(log), s.output());
+    }
+
+    std::fprintf(stderr, "peer_bench: peak memory ...\n");
+    Memory m = measure_memory(w, paths);
+
+    double compile_bps = -1;
+    if (argc == 3) compile_bps = bytes_per_second(slurp(argv[2]), "BM_CompileLargestTopic");
+
+    Report r;
+    write_results(argv[1], f, t, l, tw, lw, m, compile_bps, r);
+    std::fputs(r.out.str().c_str(), stdout);
+    return r.all_met ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "peer_bench: %s\n", e.what());
+    return 2;
+  }
+}

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs every benchmark on a Release build and writes bench/RESULTS.md.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-bench}
+for p in less strace time libbenchmark-dev libvterm-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    if [ "$(id -u)" = 0 ]; then
+      apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "$p"
+    else
+      echo "bench: install the Debian package $p" >&2; exit 1
+    fi
+  fi
+done
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTUTOR_BENCH=ON >/dev/null
+cmake --build "$build" --target compile_bench peer_bench logo_cpu -j"$(nproc)" >/dev/null
+"$build/bench/compile_bench" --benchmark_format=json --benchmark_out="$build/compile_bench.json" \
+  --benchmark_out_format=json >/dev/null
+"$build/tests/e2e/logo_cpu" "$build/tutorial"
+"$build/bench/peer_bench" "$root/bench/RESULTS.md" "$build/compile_bench.json"
