@@ -633,13 +633,18 @@ void TerminalPlatform::read_terminal_size() {
 
 // --- Output. ---
 
-TerminalPlatform::Snapshot TerminalPlatform::save_state() const {
-  return {shown_,   rendition_known_, rendition_,  cursor_known_,
-          cur_row_, cur_col_,         region_top_, region_bottom_};
+TerminalPlatform::TermState TerminalPlatform::save_term() const {
+  return {rendition_known_, rendition_, cursor_known_, cur_row_, cur_col_, region_top_,
+          region_bottom_};
 }
 
-void TerminalPlatform::load_state(const Snapshot& s) {
-  shown_ = s.shown;
+void TerminalPlatform::load_presented_cells() {
+  const uint8_t* bytes = presented_video_.data();
+  for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; i++)
+    shown_[i] = bytes[i * 2] | bytes[i * 2 + 1] << 8;
+}
+
+void TerminalPlatform::load_term(const TermState& s) {
   rendition_known_ = s.rendition_known;
   rendition_ = s.rendition;
   cursor_known_ = s.cursor_known;
@@ -797,9 +802,11 @@ const std::string& TerminalPlatform::color_bytes(bool foreground, int color) con
   return bytes;
 }
 
-// What the bytes come to on their way to the terminal.
-size_t TerminalPlatform::wire_size(const std::string& bytes) const {
-  return bytes.size() + (lf_returns_ ? std::count(bytes.begin(), bytes.end(), '\n') : 0);
+// What the bytes from `from` on come to on their way to the terminal.
+size_t TerminalPlatform::wire_size(const std::string& bytes, size_t from) const {
+  size_t size = bytes.size() - from;
+  if (lf_returns_) size += static_cast<size_t>(std::count(bytes.begin() + static_cast<long>(from), bytes.end(), '\n'));
+  return size;
 }
 
 // The cheapest bytes that take the cursor to a cell of the screen: an
@@ -886,10 +893,14 @@ void TerminalPlatform::scroll_band(bool up, int top, int bottom, int lines) {
   int b = origin_row_ + bottom;
   // The terminal erases the rows that come in in the current rendition.
   // Where that shows the blanks that fill them, only their text is drawn
-  // after; otherwise they are drawn whole.
+  // after; otherwise they are drawn whole. Where the screen stands in a wider
+  // terminal, the erase reaches beside it too: it must leave the default.
   int first_new = up ? bottom - lines + 1 : top;
   uint32_t fill = now_[first_new * SCREEN_COLS + SCREEN_COLS - 1];
-  if (!is_blank(fill) || !(fits_rendition(fill) && erase_keeps(rendition_))) {
+  bool full_width = origin_col_ == 0 && term_cols_ == SCREEN_COLS;
+  if (!full_width) {
+    set_rendition(Rendition{});
+  } else if (!is_blank(fill) || !(fits_rendition(fill) && erase_keeps(rendition_))) {
     Rendition r = rendition_of(static_cast<uint8_t>(fill >> 8));
     set_rendition(is_blank(fill) && erase_keeps(r) ? r : Rendition{});
   }
@@ -1157,18 +1168,26 @@ void TerminalPlatform::present() {
       }
     }
   }
-  // How many cells changed, counted as far as `limit`.
+  // How many cells changed, counted as far as `limit`: against the cells
+  // as presented, which stay as they were while ways of drawing are tried.
   auto changed_cells = [&](int limit) {
     int n = 0;
     for (int r = 0; r < SCREEN_ROWS && n < limit; r++) {
       if (!row_changed_[r]) continue;
       const uint32_t* cells = &now_[r * SCREEN_COLS];
-      const uint32_t* was = &shown_[r * SCREEN_COLS];
-      for (int c = 0; c < SCREEN_COLS; c++) n += looks_same(was[c], cells[c]) ? 0 : 1;
+      const uint8_t* was = &presented_video_[r * ROW_BYTES];
+      for (int c = 0; c < SCREEN_COLS; c++)
+        n += looks_same(was[c * 2] | was[c * 2 + 1] << 8, cells[c]) ? 0 : 1;
     }
     return std::min(n, limit);
   };
   bool dirty = must_clear_ || changed_rows > 0;
+  // Rows whose bytes changed but look the same take the new cells, so that
+  // the cells stay those of the video memory as presented.
+  if (!dirty && !video_same)
+    for (int r = 0; r < SCREEN_ROWS; r++)
+      if (row_changed_[r])
+        std::copy_n(&now_[r * SCREEN_COLS], SCREEN_COLS, &shown_[r * SCREEN_COLS]);
   bool cursor_wanted = cursor_visible() && cursor_row >= 0 && cursor_row < SCREEN_ROWS &&
                        cursor_col >= 0 && cursor_col < SCREEN_COLS;
   bool cursor_moves =
@@ -1180,9 +1199,9 @@ void TerminalPlatform::present() {
     flush_output();
     return;
   }
-  // What was queued before (a bell) goes out first, then the drawing.
-  std::string queued = std::move(out_);
-  out_.clear();
+  // What was queued before (a bell) goes out first, then the drawing. The
+  // buffers keep their room from one present() to the next.
+  const size_t queued = out_.size();
   // Line feeds move the cursor only where the scrolling region is known.
   if (region_top_ < 0) reset_region(true);
   if (dirty) {
@@ -1204,8 +1223,8 @@ void TerminalPlatform::present() {
       return whole_terminal && cap_clear_ != nullptr &&
              erase_keeps(rendition_of(static_cast<uint8_t>(blank_attr)));
     };
-    if (must_clear_) {
-      // After a resize: the terminal's contents are not known.
+    if (must_clear_ || !presented_) {
+      // At the start, after a resize: the terminal's contents are not known.
       bool in_blank = weigh_blanks();
       draw_cleared(in_blank, static_cast<uint8_t>(blank_attr));
       must_clear_ = false;
@@ -1213,37 +1232,43 @@ void TerminalPlatform::present() {
       // The fewest bytes of three ways: a scroll where rows moved, then the
       // cells still changed; the changed cells alone; a clear and the whole
       // screen. A way is left untried where each cell it must write already
-      // costs as much as the best found.
-      // A scroll mends no single changed row without spoiling another; a
-      // clear pays only where much of the screen changes.
+      // costs as much as the best found. A scroll mends no single changed row
+      // without spoiling another; a clear pays only where much of the screen
+      // changes.
       Scrolls scrolls;
       if (changed_rows >= 2) scrolls = scroll_candidates();
       constexpr int QUARTER = SCREEN_ROWS * SCREEN_COLS / 4;
       bool clear_worth =
           whole_terminal && cap_clear_ != nullptr && changed_cells(QUARTER + 1) > QUARTER;
-      const std::string before_bytes = out_;
-      // Where there is one way only, nothing need be put back.
-      if (scrolls.count > 0 || clear_worth) before_ = save_state();
-      // The best way's bytes; its state is the current one, or kept aside
-      // in best_ once another way has been drawn after it.
-      std::string best_bytes;
+      // Before a second way is drawn, the terminal's cells are put back from
+      // presented_video_: after every present() they are those exactly. Each
+      // way draws into out_ after `base`.
+      const size_t base = out_.size();
+      before_ = save_term();
+      // The best way's size; its state and bytes are the current ones, or
+      // kept aside in best_ and best_out_ once another way has been drawn.
+      size_t best_size = 0;
       bool best_kept = false;
       bool found = false;
       auto beaten = [&](int at_least) {
-        return found && static_cast<size_t>(at_least) >= wire_size(best_bytes);
+        return found && static_cast<size_t>(at_least) >= best_size;
       };
       auto try_way = [&](int at_least, auto draw) {
         if (beaten(at_least)) return;
         if (found) {
-          if (!best_kept) best_ = save_state();
+          if (!best_kept) {
+            best_ = {shown_, save_term()};
+            best_out_.assign(out_, base);
+          }
           best_kept = true;
-          load_state(before_);
-          out_ = before_bytes;
+          load_presented_cells();
+          load_term(before_);
+          out_.resize(base);
         }
-        out_.reserve(4096);
         draw();
-        if (!found || wire_size(out_) < wire_size(best_bytes)) {
-          best_bytes = std::move(out_);
+        size_t size = wire_size(out_, base);
+        if (!found || size < best_size) {
+          best_size = size;
           best_kept = false;
           found = true;
         }
@@ -1259,7 +1284,7 @@ void TerminalPlatform::present() {
         });
       }
       // Each changed cell takes a byte at least.
-      try_way(found ? changed_cells(static_cast<int>(wire_size(best_bytes))) : 0, draw_all);
+      try_way(found ? changed_cells(static_cast<int>(best_size)) : 0, draw_all);
       // A clear leaves at least every cell that is not blank to draw.
       if (clear_worth) {
         int marks = 0;
@@ -1268,22 +1293,25 @@ void TerminalPlatform::present() {
         if (!beaten(marks) && weigh_blanks())
           try_way(filled, [&] { draw_cleared(true, static_cast<uint8_t>(blank_attr)); });
       }
-      out_ = std::move(best_bytes);
-      if (best_kept) load_state(best_);
+      if (best_kept) {
+        out_.resize(base);
+        out_ += best_out_;
+        shown_ = best_.shown;
+        load_term(best_.term);
+      }
     }
   }
-  std::string drawing = std::move(out_);
-  out_ = std::move(queued);
-  if (cap_sync_ != nullptr) append_cap(tiparm(cap_sync_, 1));
   // A large change might reach the terminal in more than one read; the
   // cursor is hidden while it is drawn, so that it is never seen wandering.
   // The synchronized update, where there is one, shows the change at once.
+  std::string opening;
+  if (cap_sync_ != nullptr) append_cap_to(opening, tiparm(cap_sync_, 1));
   if (dirty && cursor_shown_ && cap_civis_ != nullptr && cap_sync_ == nullptr &&
-      drawing.size() > LARGE_CHANGE) {
-    append_cap(cap_civis_);
+      out_.size() - queued > LARGE_CHANGE) {
+    append_cap_to(opening, cap_civis_);
     cursor_shown_ = false;
   }
-  out_ += drawing;
+  out_.insert(queued, opening);
   show_cursor_state();
   if (cap_sync_ != nullptr) append_cap(tiparm(cap_sync_, 0));
   flush_output();

@@ -94,10 +94,9 @@ class TerminalPlatform : public Platform {
   void read_terminal_size();
 
   // --- Output. ---
-  // What this class knows of the terminal's screen, kept while two ways of
-  // drawing a change are tried.
-  struct Snapshot {
-    std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> shown;
+  // What this class knows of the terminal besides its cells, and with them:
+  // kept while present() tries more than one way of drawing a change.
+  struct TermState {
     bool rendition_known;
     Rendition rendition;
     bool cursor_known;
@@ -106,10 +105,18 @@ class TerminalPlatform : public Platform {
     int region_top;
     int region_bottom;
   };
-  Snapshot save_state() const;
-  void load_state(const Snapshot& s);
-  Snapshot before_{};  // while present() tries its ways of drawing
+  struct Snapshot {
+    std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> shown;
+    TermState term;
+  };
+  TermState save_term() const;
+  void load_term(const TermState& s);
+  // The cells the terminal showed after the last present(), which are those
+  // of presented_video_.
+  void load_presented_cells();
+  TermState before_{};
   Snapshot best_{};
+  std::string best_out_;
 
   Rendition rendition_of(uint8_t attr) const;
   bool erase_keeps(const Rendition& r) const;
@@ -121,7 +128,7 @@ class TerminalPlatform : public Platform {
   const std::string& cup_bytes(int term_row, int term_col) const;
   const std::string& cuf_bytes(int distance) const;
   const std::string& color_bytes(bool foreground, int color) const;
-  size_t wire_size(const std::string& bytes) const;
+  size_t wire_size(const std::string& bytes, size_t from = 0) const;
   std::string motion(int row, int col) const;
   bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
   bool may_descend(int from_row, int to_row) const;
