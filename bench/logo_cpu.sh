@@ -3,6 +3,6 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTUTOR_BENCH=ON >/dev/null
 cmake --build "$build" --target logo_cpu -j"$(nproc)" >/dev/null
-exec "$build/tests/e2e/logo_cpu" "$build/tutorial"
+exec "$build/bench/logo_cpu" "$build/tutorial"

@@ -45,8 +45,9 @@ constexpr milliseconds QUIET = 150ms;
 // The fixture's shape.
 constexpr int S1_PAGES = 6;
 constexpr int S1_LINES = 21;
+constexpr int PAGE_ROUNDS = 2;  // forth and back through the S1 pages
 constexpr int S3_LINES = 60;
-constexpr int S3_SCROLLS = 20;
+constexpr int S3_SCROLLS = 40;
 constexpr int S2_LINES = 32;  // the last 12 end in a half-second pause
 constexpr int REGION_ROWS = 20;
 constexpr int LESS_ROWS = 24;  // text rows of less on a 25-row terminal
@@ -323,11 +324,10 @@ struct Workspace {
   std::string bundled;    // a copy of the bundled tutorial
 };
 
-e2e::SessionOptions tutor_options(const Workspace& w, const std::string& cwd) {
+e2e::SessionOptions tutor_options(const std::string& cwd) {
   e2e::SessionOptions o;
   o.program = TUTOR_BINARY;
   o.cwd = cwd;
-  o.env = {{"TERMINFO", w.terminfo}};
   return o;
 }
 
@@ -360,112 +360,138 @@ void tutor_to_menu(e2e::PtySession& s) {
   wait_text(s, MENU_TEXT);
 }
 
-// The plain pages' first and last lines, to know a page is on the screen.
-std::string first_line(const std::vector<std::string>& lines) { return lines.front(); }
-
-struct TutorFigures {
+// What one program did in a run.
+struct Figures {
+  std::vector<Change> page_turns, scroll_down, scroll_up, s2_lines;
   Idle logo, pause, page_idle;
-  std::vector<Change> page_turns, scroll_down, scroll_up, s2_lines;
+  std::vector<Change> all() const {
+    std::vector<Change> changes = page_turns;
+    for (const auto* v : {&scroll_down, &scroll_up, &s2_lines})
+      changes.insert(changes.end(), v->begin(), v->end());
+    return changes;
+  }
 };
 
-struct LessFigures {
-  Idle page_idle;
-  std::vector<Change> page_turns, scroll_down, scroll_up, s2_lines;
-};
-
-// Plays the fixture topic: page turns, S3 scrolling, the S2 region, the
-// pause and a page waiting for a key. With `measure_idle` false the waits
-// that only measure time are left out.
-TutorFigures run_tutor(e2e::PtySession& s, const Fixture& f, bool measure_idle) {
-  TutorFigures t;
-  wait_text(s, "Press M");
-  s.send("c");
-  if (!s.wait_until([&] { return !s.contains("Press M"); })) fail("no logo", &s);
-  if (measure_idle) {
-    read_until_quiet(s, Clock::now());  // "please wait ..." and the logo
-    t.logo = watch_idle(s, 15s, [&] { return s.contains(MENU_TEXT); });
-  } else {
-    s.send(" ");
-  }
-  wait_text(s, MENU_TEXT);
-  s.send("1");
-  wait_text(s, header_page(1));
-  wait_text(s, first_line(f.s1[0]));
-  for (int p = 1; p < S1_PAGES; p++) {
-    t.page_turns.push_back(press(s, " "));
-    wait_text(s, header_page(p + 1), 1s);
-    if (!row_is(s, 2, f.s1[p].front()) || !row_is(s, 22, f.s1[p].back()))
-      fail("page " + std::to_string(p + 1) + " is not shown whole", &s);
-  }
-  s.send(" ");
-  wait_text(s, "U or PgUp");
-  if (!row_is(s, 21, f.s3[REGION_ROWS - 1])) fail("the S3 page is not shown whole", &s);
-  for (int i = 0; i < S3_SCROLLS; i++) t.scroll_down.push_back(press(s, "d"));
-  if (!row_is(s, 21, f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("D did not scroll", &s);
-  for (int i = 0; i < S3_SCROLLS; i++) t.scroll_up.push_back(press(s, "u"));
-  if (!row_is(s, 2, f.s3[0])) fail("U did not scroll back", &s);
-
-  // The S2 page: its first 20 lines and the first line with a pause come as
-  // one change, each later line as one, the last scroll as one.
-  s.send(" ");
-  // At the end the last line stands on row 20, row 21 blank.
-  auto s2_done = [&] {
-    for (int r = 2; r <= 20; r++)
-      if (!row_is(s, r, f.s2[S2_LINES - 21 + r])) return false;
-    return s.row(21).empty() && s.contains("Ctrl-S");
-  };
-  auto bursts = bursts_until(s, s2_done, 30s);
-  int entering = S2_LINES - REGION_ROWS - 1;
-  if (static_cast<int>(bursts.size()) < entering + 1)
-    fail("the S2 region gave " + std::to_string(bursts.size()) + " changes", &s);
-  t.s2_lines.assign(bursts.begin() + 1, bursts.begin() + 1 + entering);
-
-  s.send(" ");
-  wait_text(s, "Four seconds of pause");
-  if (measure_idle) {
-    t.pause = watch_idle(s, 10s, [&] { return s.contains("and the page waits"); });
-    read_until_quiet(s, Clock::now());
-    t.page_idle = watch_idle(s, std::chrono::seconds(IDLE_SECONDS));
-  } else {
-    wait_text(s, "and the page waits");
-  }
-  s.send("r");
-  wait_text(s, MENU_TEXT);
-  s.send("q");
-  int status = s.wait_exit();
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    fail("the tutor did not end cleanly", &s);
-  return t;
+// Shows line `line` (1-based) of the plain file on the top row of less.
+void less_to_line(e2e::PtySession& l, int line) {
+  l.send(std::to_string(line) + "g");
+  read_until_quiet(l, Clock::now());
 }
 
-// The same text in less: page downs from the top, one-line scrolls over
-// the lines the tutor scrolls, idle on a page.
-LessFigures run_less(e2e::PtySession& s, const Fixture& f, bool measure_idle) {
-  LessFigures l;
-  wait_text(s, f.s1[0].front());
-  read_until_quiet(s, Clock::now());
-  for (int p = 1; p < S1_PAGES; p++) l.page_turns.push_back(press(s, " "));
-  // Line k of the S3 page enters at the bottom as it does in the tutor.
-  auto go_to_line = [&](int line) {
-    s.send(std::to_string(line) + "g");
-    read_until_quiet(s, Clock::now());
-  };
-  go_to_line(f.s3_first + REGION_ROWS - LESS_ROWS);
-  for (int i = 0; i < S3_SCROLLS; i++) l.scroll_down.push_back(press(s, "j"));
-  if (!s.contains(f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("j did not scroll", &s);
-  go_to_line(f.s3_first + S3_SCROLLS);
-  for (int i = 0; i < S3_SCROLLS; i++) l.scroll_up.push_back(press(s, "k"));
-  if (!row_is(s, 0, f.s3[0])) fail("k did not scroll back", &s);
-  go_to_line(f.s2_first + REGION_ROWS + 1 - LESS_ROWS);
-  for (int i = 0; i < S2_LINES - REGION_ROWS - 1; i++) l.s2_lines.push_back(press(s, "j"));
-  if (!s.contains(f.s2.back())) fail("j did not reach the S2 page's end", &s);
+// The tutor plays the fixture topic and less shows the same lines, the two
+// taking turns key by key so that both meet the same state of the machine:
+// page turns forth and back, one-line scrolls down and up over the lines of
+// the S3 page, the lines that enter the S2 region, then the four-second
+// pause and a page waiting for a key. With `measure_idle` false the waits
+// that only measure time are left out.
+void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool measure_idle,
+              Figures& tf, Figures& lf) {
+  wait_text(t, "Press M");
+  t.send("c");
+  if (!t.wait_until([&] { return !t.contains("Press M"); })) fail("no logo", &t);
   if (measure_idle) {
-    read_until_quiet(s, Clock::now());
-    l.page_idle = watch_idle(s, std::chrono::seconds(IDLE_SECONDS));
+    read_until_quiet(t, Clock::now());  // "please wait ..." and the logo
+    tf.logo = watch_idle(t, 15s, [&] { return t.contains(MENU_TEXT); });
+  } else {
+    t.send(" ");
   }
-  s.send("q");
-  if (s.wait_exit() == -1) fail("less did not end", &s);
-  return l;
+  wait_text(t, MENU_TEXT);
+  t.send("1");
+  wait_text(t, header_page(1));
+  wait_text(t, f.s1[0].front());
+  wait_text(l, f.s1[0].front());
+  read_until_quiet(l, Clock::now());
+
+  auto tutor_page = [&](int page) {
+    const auto& lines = f.s1[page - 1];
+    wait_text(t, header_page(page), 2s);
+    if (!row_is(t, 2, lines.front()) || !row_is(t, 22, lines.back()))
+      fail("page " + std::to_string(page) + " is not shown whole", &t);
+  };
+  for (int round = 0; round < PAGE_ROUNDS; round++) {
+    for (int page = 2; page <= S1_PAGES; page++) {
+      tf.page_turns.push_back(press(t, " "));
+      tutor_page(page);
+      lf.page_turns.push_back(press(l, " "));
+    }
+    for (int page = S1_PAGES - 1; page >= 1; page--) {
+      tf.page_turns.push_back(press(t, "b"));
+      tutor_page(page);
+      lf.page_turns.push_back(press(l, "b"));
+    }
+    if (!row_is(l, 0, f.s1[0].front())) fail("less did not page back to the top", &l);
+  }
+
+  // Line k of the S3 page enters at the bottom (D, j) or the top (U, k) in
+  // both programs.
+  for (int page = 2; page <= S1_PAGES; page++) {
+    t.send(" ");
+    wait_text(t, header_page(page));
+  }
+  t.send(" ");
+  wait_text(t, "U or PgUp");
+  if (!row_is(t, 21, f.s3[REGION_ROWS - 1])) fail("the S3 page is not shown whole", &t);
+  less_to_line(l, f.s3_first + REGION_ROWS - LESS_ROWS);
+  for (int i = 0; i < S3_SCROLLS; i++) {
+    tf.scroll_down.push_back(press(t, "d"));
+    lf.scroll_down.push_back(press(l, "j"));
+  }
+  if (!row_is(t, 21, f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("D did not scroll", &t);
+  if (!row_is(l, LESS_ROWS - 1, f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("j did not scroll", &l);
+  less_to_line(l, f.s3_first + S3_SCROLLS);
+  for (int i = 0; i < S3_SCROLLS; i++) {
+    tf.scroll_up.push_back(press(t, "u"));
+    lf.scroll_up.push_back(press(l, "k"));
+  }
+  if (!row_is(t, 2, f.s3[0])) fail("U did not scroll back", &t);
+  if (!row_is(l, 0, f.s3[0])) fail("k did not scroll back", &l);
+
+  // The S2 page: its first 20 lines and the first line with a pause come as
+  // one change, each later line as one, the last scroll as one. At the end
+  // the last line stands on row 20, row 21 blank.
+  t.send(" ");
+  auto s2_done = [&] {
+    for (int r = 2; r <= 20; r++)
+      if (!row_is(t, r, f.s2[S2_LINES - 21 + r])) return false;
+    return t.row(21).empty() && t.contains("Ctrl-S");
+  };
+  auto bursts = bursts_until(t, s2_done, 30s);
+  const int entering = S2_LINES - REGION_ROWS - 1;
+  if (static_cast<int>(bursts.size()) < entering + 1)
+    fail("the S2 region gave " + std::to_string(bursts.size()) + " changes", &t);
+  tf.s2_lines.assign(bursts.begin() + 1, bursts.begin() + 1 + entering);
+  less_to_line(l, f.s2_first + REGION_ROWS + 1 - LESS_ROWS);
+  for (int i = 0; i < entering; i++) lf.s2_lines.push_back(press(l, "j"));
+  if (!row_is(l, LESS_ROWS - 1, f.s2.back())) fail("j did not reach the S2 page's end", &l);
+
+  t.send(" ");
+  wait_text(t, "Four seconds of pause");
+  if (measure_idle) {
+    tf.pause = watch_idle(t, 10s, [&] { return t.contains("and the page waits"); });
+    read_until_quiet(t, Clock::now());
+    read_until_quiet(l, Clock::now());
+    // Both wait for a key over the same seconds.
+    pid_t less_pid = l.pid();
+    long long cpu0 = cpu_ns(less_pid);
+    long long vol0 = status_count(less_pid, "voluntary_ctxt_switches");
+    long long invol0 = status_count(less_pid, "nonvoluntary_ctxt_switches");
+    tf.page_idle = watch_idle(t, std::chrono::seconds(IDLE_SECONDS));
+    lf.page_idle.wall_s = tf.page_idle.wall_s;
+    lf.page_idle.cpu_ms = (cpu_ns(less_pid) - cpu0) / 1e6;
+    lf.page_idle.voluntary = status_count(less_pid, "voluntary_ctxt_switches") - vol0;
+    lf.page_idle.involuntary = status_count(less_pid, "nonvoluntary_ctxt_switches") - invol0;
+  } else {
+    wait_text(t, "and the page waits");
+  }
+
+  t.send("r");
+  wait_text(t, MENU_TEXT);
+  t.send("q");
+  int status = t.wait_exit();
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("the tutor did not end cleanly", &t);
+  l.send("q");
+  if (l.wait_exit() == -1) fail("less did not end", &l);
 }
 
 // --- Writes, from an strace log. ---
@@ -542,20 +568,6 @@ void show_samples(const char* program, const std::string& output,
                    visible(output, kinds[k][1]).c_str());
 }
 
-std::vector<Change> all_changes(const TutorFigures& t) {
-  std::vector<Change> all = t.page_turns;
-  for (const auto* v : {&t.scroll_down, &t.scroll_up, &t.s2_lines})
-    all.insert(all.end(), v->begin(), v->end());
-  return all;
-}
-
-std::vector<Change> all_changes(const LessFigures& l) {
-  std::vector<Change> all = l.page_turns;
-  for (const auto* v : {&l.scroll_down, &l.scroll_up, &l.s2_lines})
-    all.insert(all.end(), v->begin(), v->end());
-  return all;
-}
-
 // --- Peak memory. ---
 
 long max_rss_kb(const std::string& time_report) {
@@ -596,7 +608,7 @@ Memory measure_memory(const Workspace& w, const Paths& paths) {
 
   std::string report = w.dir.file("tutor.time");
   {
-    e2e::PtySession s(wrapped(tutor_options(w, w.bundled), paths.time, {"-v", "-o", report}));
+    e2e::PtySession s(wrapped(tutor_options(w.bundled), paths.time, {"-v", "-o", report}));
     tutor_to_menu(s);
     s.send(std::to_string(largest + 1));
     const std::string last_cmd = "     B: back up       G: go to page       P: print       R: return to menu";
@@ -682,9 +694,17 @@ struct Report {
   }
 };
 
-void write_results(const std::string& path, const Fixture& f, const TutorFigures& t,
-                   const LessFigures& l, const WriteCount& tw, const WriteCount& lw,
-                   const Memory& m, double compile_bps, Report& r) {
+double percentile_latency(const std::vector<Change>& v, double p) {
+  std::vector<double> l;
+  for (const auto& c : v) l.push_back(c.latency_ms);
+  std::sort(l.begin(), l.end());
+  if (l.empty()) return 0;
+  return l[static_cast<size_t>(p * static_cast<double>(l.size() - 1) + 0.5)];
+}
+
+void write_results(const std::string& path, const Figures& t, const Figures& l,
+                   const WriteCount& tw, const WriteCount& lw, const Memory& m, double compile_bps,
+                   Report& r) {
   auto& o = r.out;
   utsname u{};
   uname(&u);
@@ -698,34 +718,27 @@ void write_results(const std::string& path, const Fixture& f, const TutorFigures
     << sysconf(_SC_NPROCESSORS_ONLN) << " CPUs; " << less_version << "). Every figure comes "
     << "from this one run, the two programs side by side: the Release `tutor` and `less`, "
     << "each in an 80 x 25 pseudo-terminal with TERM=xterm-256color, their output read "
-    << "through libvterm.\n\n";
+    << "through libvterm, the two taking turns key by key.\n\n";
   o << "The text is the same for both: lines of the bundled topics, packed for the tutor as "
-    << "a topic of its own (" << S1_PAGES << " S1 pages of " << S1_LINES << " lines, an S3 page of "
-    << S3_LINES << " lines, an S2 page of " << S2_LINES << " lines whose last "
-    << S2_LINES - REGION_ROWS << " enter one at a time after half-second pauses) and given to "
-    << "less as a plain file. A change counts as settled when the output has been quiet for "
-    << QUIET.count() << " ms.\n\n";
+    << "a topic of its own (" << S1_PAGES << " S1 pages of " << S1_LINES
+    << " lines, an S3 page of " << S3_LINES << " lines, an S2 page of " << S2_LINES
+    << " lines whose last " << S2_LINES - REGION_ROWS
+    << " enter one at a time after half-second pauses) and given to less as a plain file. "
+    << "A change counts as settled when the output has been quiet for " << QUIET.count()
+    << " ms.\n\n";
 
   o << "## Bytes written to the terminal\n\n";
   o << "| change | tutor | less | tutor / less | goal (at most less) |\n|---|---|---|---|---|\n";
   auto bytes_row = [&](const std::string& what, const std::vector<Change>& a,
                        const std::vector<Change>& b) {
     double x = mean_bytes(a), y = mean_bytes(b);
-    o << "| " << what << " | " << fmt("%.0f", x) << " | " << fmt("%.0f", y) << " | "
-      << fmt("%.2f", x / y) << " | " << r.verdict(x <= y) << " |\n";
+    o << "| " << what << ", mean of " << a.size() << " | " << fmt("%.0f", x) << " | "
+      << fmt("%.0f", y) << " | " << fmt("%.2f", x / y) << " | " << r.verdict(x <= y) << " |\n";
   };
-  bytes_row("a page turn: Space (tutor), Space (less); mean of " +
-                std::to_string(t.page_turns.size()),
-            t.page_turns, l.page_turns);
-  bytes_row("one line of S3 scrolling: D (tutor), j (less); mean of " +
-                std::to_string(t.scroll_down.size()),
-            t.scroll_down, l.scroll_down);
-  bytes_row("one line of S3 scrolling: U (tutor), k (less); mean of " +
-                std::to_string(t.scroll_up.size()),
-            t.scroll_up, l.scroll_up);
-  bytes_row("one line entering an S2 region (tutor), j (less); mean of " +
-                std::to_string(t.s2_lines.size()),
-            t.s2_lines, l.s2_lines);
+  bytes_row("a page turn: Space and B (tutor), Space and b (less)", t.page_turns, l.page_turns);
+  bytes_row("one line of S3 scrolling down: D (tutor), j (less)", t.scroll_down, l.scroll_down);
+  bytes_row("one line of S3 scrolling up: U (tutor), k (less)", t.scroll_up, l.scroll_up);
+  bytes_row("one line entering an S2 region (tutor), j (less)", t.s2_lines, l.s2_lines);
   double per_tutor = mean_bytes(t.page_turns) / S1_LINES;
   double per_less = mean_bytes(l.page_turns) / LESS_ROWS;
   o << "\nA page turn shows " << S1_LINES << " new lines of text in the tutor (with its header "
@@ -735,20 +748,23 @@ void write_results(const std::string& path, const Fixture& f, const TutorFigures
     << "both programs.\n\n";
 
   o << "## Latency from the key to the settled screen\n\n";
+  o << "From the key written to the pseudo-terminal to the last byte of the change read from "
+       "it: the median, and in brackets the first and third quartiles.\n\n";
   o << "| change | tutor | less | tutor / less | goal (no slower) |\n|---|---|---|---|---|\n";
   auto latency_row = [&](const std::string& what, const std::vector<Change>& a,
                          const std::vector<Change>& b) {
     double x = median_latency(a), y = median_latency(b);
-    // Both answer within a millisecond; a difference below 0.1 ms is noise.
-    o << "| " << what << " | " << fmt("%.2f", x) << " ms | " << fmt("%.2f", y) << " ms | "
-      << fmt("%.2f", x / y) << " | " << r.verdict(x <= y || x - y < 0.1) << " |\n";
+    auto spread = [&](const std::vector<Change>& v) {
+      return " (" + fmt("%.2f", percentile_latency(v, 0.25)) + " to " +
+             fmt("%.2f", percentile_latency(v, 0.75)) + ")";
+    };
+    o << "| " << what << ", " << a.size() << " of each | " << fmt("%.2f", x) << " ms"
+      << spread(a) << " | " << fmt("%.2f", y) << " ms" << spread(b) << " | " << fmt("%.2f", x / y)
+      << " | " << r.verdict(x <= y) << " |\n";
   };
-  latency_row("a page turn, median of " + std::to_string(t.page_turns.size()), t.page_turns,
-              l.page_turns);
-  latency_row("a one-line scroll down, median of " + std::to_string(t.scroll_down.size()),
-              t.scroll_down, l.scroll_down);
-  latency_row("a one-line scroll up, median of " + std::to_string(t.scroll_up.size()),
-              t.scroll_up, l.scroll_up);
+  latency_row("a page turn", t.page_turns, l.page_turns);
+  latency_row("a one-line scroll down", t.scroll_down, l.scroll_down);
+  latency_row("a one-line scroll up", t.scroll_up, l.scroll_up);
 
   o << "\n## CPU while waiting\n\n";
   o << "| wait | wall | CPU | of the wall time | voluntary / involuntary context switches | goal "
@@ -762,15 +778,16 @@ void write_results(const std::string& path, const Fixture& f, const TutorFigures
   idle_row("tutor: a 4-second pause", t.pause, "under 1 %", t.pause.percent() < 1);
   idle_row("tutor: a page waiting for a key", t.page_idle, "under 1 %, no wake-up",
            t.page_idle.percent() < 1 && t.page_idle.voluntary + t.page_idle.involuntary == 0);
-  o << "| less: a page waiting for a key | " << fmt("%.2f", l.page_idle.wall_s) << " s | "
-    << fmt("%.2f", l.page_idle.cpu_ms) << " ms | " << fmt("%.3f", l.page_idle.percent())
-    << " % | " << l.page_idle.voluntary << " / " << l.page_idle.involuntary << " | (peer) |\n";
+  o << "| less: a page waiting for a key, the same seconds | " << fmt("%.2f", l.page_idle.wall_s)
+    << " s | " << fmt("%.2f", l.page_idle.cpu_ms) << " ms | "
+    << fmt("%.3f", l.page_idle.percent()) << " % | " << l.page_idle.voluntary << " / "
+    << l.page_idle.involuntary << " | (peer) |\n";
 
   o << "\n## Flicker: write() calls per screen change\n\n";
   o << "Counted with `strace -f -e trace=write` in a second run of the same keys. The tutor "
        "runs with TERM=xterm-256color-sync, xterm-256color with the `Sync` capability "
-       "(synchronized output, mode 2026) that no entry of this machine's terminfo announces; "
-       "less with TERM=xterm-256color.\n\n";
+       "(synchronized output, mode 2026) added, as no entry of this machine's terminfo announces "
+       "it; less with TERM=xterm-256color.\n\n";
   o << "| program | changes | write() calls | most in one change | changes in one write | "
        "changes inside a synchronized update | goal |\n|---|---|---|---|---|---|---|\n";
   o << "| tutor | " << tw.changes << " | " << tw.writes << " | " << tw.most << " | " << tw.single
@@ -801,7 +818,6 @@ void write_results(const std::string& path, const Fixture& f, const TutorFigures
     o << "Not measured: no output of compile_bench was given.\n";
     r.all_met = false;
   }
-  (void)f;
 
   std::ofstream file(path);
   file << o.str();
@@ -849,49 +865,36 @@ int main(int argc, char** argv) {
         0)
       fail("tic could not compile the terminfo entry");
 
-    std::fprintf(stderr, "peer_bench: the tutor and less, bytes, latency and idle CPU ...\n");
-    TutorFigures t;
-    LessFigures l;
-    if (!std::getenv("TMP_DEBUG")) {
+    std::fprintf(stderr, "peer_bench: bytes, latency and idle CPU, the tutor and less ...\n");
+    Figures t, l;
     {
-      e2e::PtySession s(tutor_options(w, w.tutorial));
-      t = run_tutor(s, f, !std::getenv("TMP_BYTES_ONLY"));
-      show_samples("tutor", s.output(), {t.page_turns, t.scroll_down, t.scroll_up, t.s2_lines});
-    }
-    {
-      e2e::PtySession s(less_options(paths, w.text));
-      l = run_less(s, f, !std::getenv("TMP_BYTES_ONLY"));
-      show_samples("less", s.output(), {l.page_turns, l.scroll_down, l.scroll_up, l.s2_lines});
-    }
+      e2e::PtySession ts(tutor_options(w.tutorial));
+      e2e::PtySession ls(less_options(paths, w.text));
+      run_both(ts, ls, f, true, t, l);
+      show_samples("tutor", ts.output(), {t.page_turns, t.scroll_down, t.scroll_up, t.s2_lines});
+      show_samples("less", ls.output(), {l.page_turns, l.scroll_down, l.scroll_up, l.s2_lines});
     }
 
-    if (std::getenv("TMP_BYTES_ONLY")) {
-      auto pr = [](const char* n, const std::vector<Change>& a, const std::vector<Change>& b) {
-        std::fprintf(stderr, "%-12s bytes %6.0f %6.0f  latency %.3f %.3f\n", n, mean_bytes(a), mean_bytes(b), median_latency(a), median_latency(b));
-      };
-      pr("page", t.page_turns, l.page_turns); pr("down", t.scroll_down, l.scroll_down); pr("up", t.scroll_up, l.scroll_up); pr("s2", t.s2_lines, l.s2_lines);
-      return 0;
-    }
-    if (std::getenv("TMP_DEBUG")) { t.logo = t.pause = t.page_idle = Idle{}; }
     std::fprintf(stderr, "peer_bench: write() calls under strace ...\n");
     WriteCount tw, lw;
     {
-      std::string log = w.dir.file("tutor.strace");
-      auto o = wrapped(tutor_options(w, w.tutorial), paths.strace,
-                       {"-f", "-qq", "-ttt", "-e", "trace=write", "-e", "signal=none", "-o", log});
-      o.env.emplace_back("TERM", "xterm-256color-sync");
-      e2e::PtySession s(o);
-      TutorFigures traced = run_tutor(s, f, false);
-      tw = count_writes(all_changes(traced), stdout_writes(log), s.output());
-      if (std::getenv("TMP_DEBUG")) { std::filesystem::copy_file(log, "/tmp/tutor.strace", std::filesystem::copy_options::overwrite_existing); e2e::TempDir d; d.write("x", s.output()); std::filesystem::copy_file(d.file("x"), "/tmp/tutor.out", std::filesystem::copy_options::overwrite_existing); return 0; }
-    }
-    {
-      std::string log = w.dir.file("less.strace");
-      auto o = wrapped(less_options(paths, w.text), paths.strace,
-                       {"-f", "-qq", "-ttt", "-e", "trace=write", "-e", "signal=none", "-o", log});
-      e2e::PtySession s(o);
-      LessFigures traced = run_less(s, f, false);
-      lw = count_writes(all_changes(traced), stdout_writes(log), s.output());
+      const std::vector<std::string> trace = {"-f", "-qq", "-ttt", "-e", "trace=write",
+                                              "-e", "signal=none", "-o"};
+      std::string tutor_log = w.dir.file("tutor.strace");
+      std::string less_log = w.dir.file("less.strace");
+      auto to = tutor_options(w.tutorial);
+      to.env = {{"TERM", "xterm-256color-sync"}, {"TERMINFO", w.terminfo}};
+      auto with_log = [&](std::string log) {
+        std::vector<std::string> args = trace;
+        args.push_back(std::move(log));
+        return args;
+      };
+      e2e::PtySession ts(wrapped(to, paths.strace, with_log(tutor_log)));
+      e2e::PtySession ls(wrapped(less_options(paths, w.text), paths.strace, with_log(less_log)));
+      Figures tt, lt;
+      run_both(ts, ls, f, false, tt, lt);
+      tw = count_writes(tt.all(), stdout_writes(tutor_log), ts.output());
+      lw = count_writes(lt.all(), stdout_writes(less_log), ls.output());
     }
 
     std::fprintf(stderr, "peer_bench: peak memory ...\n");
@@ -901,7 +904,7 @@ int main(int argc, char** argv) {
     if (argc == 3) compile_bps = bytes_per_second(slurp(argv[2]), "BM_CompileLargestTopic");
 
     Report r;
-    write_results(argv[1], f, t, l, tw, lw, m, compile_bps, r);
+    write_results(argv[1], t, l, tw, lw, m, compile_bps, r);
     std::fputs(r.out.str().c_str(), stdout);
     return r.all_met ? 0 : 1;
   } catch (const std::exception& e) {

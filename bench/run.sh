@@ -16,5 +16,5 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTUTOR_BENCH=ON >/dev/n
 cmake --build "$build" --target compile_bench peer_bench logo_cpu -j"$(nproc)" >/dev/null
 "$build/bench/compile_bench" --benchmark_format=json --benchmark_out="$build/compile_bench.json" \
   --benchmark_out_format=json >/dev/null
-"$build/tests/e2e/logo_cpu" "$build/tutorial"
+"$build/bench/logo_cpu" "$build/tutorial"
 "$build/bench/peer_bench" "$root/bench/RESULTS.md" "$build/compile_bench.json"

@@ -410,15 +410,16 @@ bool TerminalPlatform::key_available() {
 }
 
 uint8_t TerminalPlatform::read_key_byte() {
-  // wait_event has just taken in what came, so the first pass alone asks.
-  for (bool asked = false;; asked = true) {
-    present();
-    if (active_ && !asked) take_in_keys();
+  // The screen is shown before the wait, not before each key typed ahead.
+  // Those keys wait in the kernel, where the poll of wait_event sees them at
+  // once: there is no need to ask before it.
+  for (;;) {
     if (!keys_.empty()) {
       uint8_t byte = keys_.front();
       keys_.pop_front();
       return byte;
     }
+    present();
     if (!active_) exit_program(1);  // no terminal to wait on
     wait_event(-1);
   }
@@ -457,7 +458,7 @@ void TerminalPlatform::wait_event(int timeout_ms) {
   service_signals();
   if (!active_ || fds[0].revents == 0) return;
   // The key that woke us; any more that came are taken in by the next ask.
-  int taken = take_in_keys(false);
+  int taken = take_in_keys(false, (fds[0].revents & POLLIN) != 0);
   if (taken > 0) {
     empty_reads_ = 0;
     return;
@@ -474,10 +475,15 @@ void TerminalPlatform::end_on_closed_input() {
   std::exit(1);
 }
 
-int TerminalPlatform::take_in_keys(bool all) {
+int TerminalPlatform::take_in_keys(bool all, bool ready) {
   for (int taken = 0;; taken++) {
     wint_t wc = 0;
+    // Where a poll has just seen input, the first read cannot block, and
+    // reading without the no-delay mode spares ncurses a poll of its own.
+    bool blocking = ready && taken == 0;
+    if (blocking) nodelay(input_pad_, FALSE);
     int r = wget_wch(input_pad_, &wc);
+    if (blocking) nodelay(input_pad_, TRUE);
     if (r == ERR) return taken;
     if (r == KEY_CODE_YES)
       decode_special(static_cast<int>(wc));
@@ -1168,16 +1174,22 @@ void TerminalPlatform::present() {
       }
     }
   }
-  // How many cells changed, counted as far as `limit`: against the cells
-  // as presented, which stay as they were while ways of drawing are tried.
-  auto changed_cells = [&](int limit) {
+  // How many cells changed, counted as far as `limit`, and with `rows` one
+  // more for each row after the first that holds one: against the cells as
+  // presented, which stay as they were while ways of drawing are tried.
+  auto changed_cells = [&](int limit, bool rows = false) {
     int n = 0;
+    bool first = true;
     for (int r = 0; r < SCREEN_ROWS && n < limit; r++) {
       if (!row_changed_[r]) continue;
       const uint32_t* cells = &now_[r * SCREEN_COLS];
       const uint8_t* was = &presented_video_[r * ROW_BYTES];
+      int in_row = 0;
       for (int c = 0; c < SCREEN_COLS; c++)
-        n += looks_same(was[c * 2] | was[c * 2 + 1] << 8, cells[c]) ? 0 : 1;
+        in_row += looks_same(was[c * 2] | was[c * 2 + 1] << 8, cells[c]) ? 0 : 1;
+      if (in_row > 0 && rows && !first) n++;
+      if (in_row > 0) first = false;
+      n += in_row;
     }
     return std::min(n, limit);
   };
@@ -1237,9 +1249,6 @@ void TerminalPlatform::present() {
       // changes.
       Scrolls scrolls;
       if (changed_rows >= 2) scrolls = scroll_candidates();
-      constexpr int QUARTER = SCREEN_ROWS * SCREEN_COLS / 4;
-      bool clear_worth =
-          whole_terminal && cap_clear_ != nullptr && changed_cells(QUARTER + 1) > QUARTER;
       // Before a second way is drawn, the terminal's cells are put back from
       // presented_video_: after every present() they are those exactly. Each
       // way draws into out_ after `base`.
@@ -1283,14 +1292,17 @@ void TerminalPlatform::present() {
           draw_all();
         });
       }
-      // Each changed cell takes a byte at least.
-      try_way(found ? changed_cells(static_cast<int>(best_size)) : 0, draw_all);
-      // A clear leaves at least every cell that is not blank to draw.
-      if (clear_worth) {
+      // Each changed cell takes a byte at least, and so does the move to
+      // each row after the first that holds one.
+      try_way(found ? changed_cells(static_cast<int>(best_size), true) : 0, draw_all);
+      // A clear leaves at least every cell that is not blank to draw, and
+      // is weighed only where a quarter of the screen changed.
+      constexpr int QUARTER = SCREEN_ROWS * SCREEN_COLS / 4;
+      if (whole_terminal && cap_clear_ != nullptr) {
         int marks = 0;
         for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS && !beaten(marks); i++)
           marks += is_blank(now_[i]) ? 0 : 1;
-        if (!beaten(marks) && weigh_blanks())
+        if (!beaten(marks) && changed_cells(QUARTER + 1) > QUARTER && weigh_blanks())
           try_way(filled, [&] { draw_cleared(true, static_cast<uint8_t>(blank_attr)); });
       }
       if (best_kept) {

@@ -81,7 +81,7 @@ class TerminalPlatform : public Platform {
   // --- Input. ---
   // Decodes every key ncurses can give without waiting (or, with `all`
   // false, the first); gives how many it gave.
-  int take_in_keys(bool all = true);
+  int take_in_keys(bool all = true, bool ready = false);
   void decode_char(uint32_t wc);
   void decode_special(int key);
   void skip_escape_sequence(uint32_t introducer);
