@@ -50,9 +50,10 @@ void close_content_file() {
   content_file = nullptr;
 }
 
+// The content file belongs to this thread alone: reading it takes no lock.
 int read_content_char() {
   if (!content_file) return -1;
-  int b = std::getc(content_file);
+  int b = getc_unlocked(content_file);
   if (b == EOF) return -1;
   int c = decode_byte(static_cast<uint8_t>(b), key_index);
   key_index = (key_index + 1) & 7;
@@ -61,7 +62,7 @@ int read_content_char() {
 
 int encode_content_char() {
   if (!content_file) return -1;
-  int p = std::getc(content_file);
+  int p = getc_unlocked(content_file);
   if (p == EOF) return -1;
   int b = encode_byte(static_cast<uint8_t>(p), key_index);
   key_index = (key_index + 1) & 7;
