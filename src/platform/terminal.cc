@@ -1,11 +1,11 @@
 // The terminal platform: shows the emulated video memory on an ncursesw terminal and reads its
 // keys.
 //
-// ncurses sets the terminal's modes up and takes them down, and decodes the
-// keys (keypad, escape delay). The screen is drawn here from terminfo
-// strings: the cells that changed since the last present(), a scroll where
-// rows moved, all of it gathered into one write so that the terminal never
-// shows half a change.
+// ncurses sets the terminal's modes up and takes them down. Keys are read
+// here and decoded by TerminalKeys, with the terminal's key sequences from
+// terminfo. The screen is drawn here from terminfo strings: the cells that
+// changed since the last present(), a scroll where rows moved, all of it
+// gathered into one write so that the terminal never shows half a change.
 #include "platform/terminal.h"
 
 #include <curses.h>
@@ -254,11 +254,9 @@ bool TerminalPlatform::start(std::string* problem) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  // Keys are read through a pad: reading from a pad never makes ncurses draw.
-  input_pad_ = newpad(1, 1);
-  keypad(input_pad_, TRUE);
-  nodelay(input_pad_, TRUE);
-  set_escdelay(ESCAPE_DELAY_MS);
+  // Keys are read and decoded here: ncurses would poll once more for each.
+  key_bytes_.set_utf8(utf8_);
+  key_bytes_.set_sequences(key_sequences());
 
   cap_cuf_ = capability("cuf");
   cap_cr_ = capability("cr");
@@ -457,9 +455,8 @@ void TerminalPlatform::wait_event(int timeout_ms) {
   }
   service_signals();
   if (!active_ || fds[0].revents == 0) return;
-  // The key that woke us; any more that came are taken in by the next ask.
-  int taken = take_in_keys(false, (fds[0].revents & POLLIN) != 0);
-  if (taken > 0) {
+  // What came, read at once: the poll saw it.
+  if (take_in_keys((fds[0].revents & POLLIN) != 0)) {
     empty_reads_ = 0;
     return;
   }
@@ -475,89 +472,60 @@ void TerminalPlatform::end_on_closed_input() {
   std::exit(1);
 }
 
-int TerminalPlatform::take_in_keys(bool all, bool ready) {
-  for (int taken = 0;; taken++) {
-    wint_t wc = 0;
-    // Where a poll has just seen input, the first read cannot block, and
-    // reading without the no-delay mode spares ncurses a poll of its own.
-    bool blocking = ready && taken == 0;
-    if (blocking) nodelay(input_pad_, FALSE);
-    int r = wget_wch(input_pad_, &wc);
-    if (blocking) nodelay(input_pad_, TRUE);
-    if (r == ERR) return taken;
-    if (r == KEY_CODE_YES)
-      decode_special(static_cast<int>(wc));
-    else
-      decode_char(static_cast<uint32_t>(wc));
-    // After an Escape ncurses may hold bytes it has read: those are asked
-    // for here, as no poll() would see them.
-    if (!all && !(r == OK && wc == 0x1B)) return taken + 1;
-  }
-}
-
-void TerminalPlatform::decode_special(int key) {
-  switch (key) {
-    case KEY_PPAGE:
-      keys_.push_back(KEY_EXTENDED);
-      keys_.push_back(SCAN_PGUP);
-      return;
-    case KEY_NPAGE:
-      keys_.push_back(KEY_EXTENDED);
-      keys_.push_back(SCAN_PGDN);
-      return;
-    case KEY_ENTER: keys_.push_back(0x0D); return;
-    case KEY_BACKSPACE: keys_.push_back(0x08); return;
-    case KEY_RESIZE:
-    case KEY_MOUSE: return;
-    default:
-      // Arrows, function keys, Home and the rest mean nothing to the tutorial,
-      // and must not read as a command either.
-      keys_.push_back(KEY_EXTENDED);
-      keys_.push_back(SCAN_NONE);
-      return;
-  }
-}
-
-void TerminalPlatform::decode_char(uint32_t wc) {
-  if (wc == 0x1B) {
-    // ncurses has waited the escape delay already: whatever follows at once
-    // came with the Escape (Alt with a key, or a sequence it does not know).
-    wint_t next = 0;
-    int r = wget_wch(input_pad_, &next);
-    if (r == ERR) {
-      keys_.push_back(0x1B);
-      return;
+bool TerminalPlatform::take_in_keys(bool ready) {
+  bool came = read_key_bytes(ready);
+  key_bytes_.decode(keys_, false);
+  // The start of a longer key: the rest comes at once or it is no key.
+  int64_t deadline = monotonic_ns() + int64_t{ESCAPE_DELAY_MS} * 1'000'000;
+  while (key_bytes_.waiting()) {
+    int64_t left = deadline - monotonic_ns();
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
+        !read_key_bytes(true)) {
+      key_bytes_.decode(keys_, true);
+      break;
     }
-    if (r == OK && (next == '[' || next == 'O')) skip_escape_sequence(next);
-    keys_.push_back(KEY_EXTENDED);
-    keys_.push_back(SCAN_NONE);
-    return;
+    key_bytes_.decode(keys_, false);
   }
-  if (wc == 0) {
-    // Ctrl-@ would otherwise read as the first byte of an extended key.
-    keys_.push_back(KEY_EXTENDED);
-    keys_.push_back(SCAN_NONE);
-    return;
-  }
-  if (wc == 0x7F) {
-    keys_.push_back(0x08);  // the Backspace key as the PC gives it
-    return;
-  }
-  if (wc < 0x80) {
-    keys_.push_back(static_cast<uint8_t>(wc));
-    return;
-  }
-  keys_.push_back(KEY_EXTENDED);
-  keys_.push_back(SCAN_NONE);
+  return came;
 }
 
-void TerminalPlatform::skip_escape_sequence(uint32_t introducer) {
-  // SS3 is one more character; CSI runs to its final byte (0x40-0x7E).
-  for (int i = 0; i < 32; i++) {
-    wint_t c = 0;
-    if (wget_wch(input_pad_, &c) != OK) return;
-    if (introducer == 'O' || (c >= 0x40 && c <= 0x7E)) return;
+bool TerminalPlatform::read_key_bytes(bool ready) {
+  if (!ready) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
   }
+  char bytes[256];
+  ssize_t n;
+  do {
+    n = read(STDIN_FILENO, bytes, sizeof bytes);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  key_bytes_.add(bytes, static_cast<size_t>(n));
+  return true;
+}
+
+// The sequences this terminal's description gives its keys: PgUp, PgDn and
+// keypad Enter, and the rest that mean nothing here.
+std::vector<TerminalKeys::Sequence> TerminalPlatform::key_sequences() {
+  static const char* const NAMES[] = {
+      "kpp",   "knp",   "kent",  "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend",
+      "kich1", "kdch1", "kcbt",  "kbeg",  "ka1",   "ka3",   "kb2",   "kc1",   "kc3",
+      "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",   "kf8",   "kf9",
+      "kf10",  "kf11",  "kf12",  "kf13",  "kf14",  "kf15",  "kf16",  "kf17",  "kf18",
+      "kf19",  "kf20",  "kf21",  "kf22",  "kf23",  "kf24"};
+  std::vector<TerminalKeys::Sequence> sequences;
+  for (const char* name : NAMES) {
+    const char* bytes = capability(name);
+    // A key of one byte (Backspace as ^H or ^?) reads as that byte.
+    if (bytes == nullptr || bytes[0] != '\x1b' || bytes[1] == '\0') continue;
+    TerminalKeys::Key key = {{KEY_EXTENDED, SCAN_NONE}, 2};
+    if (std::strcmp(name, "kpp") == 0) key = {{KEY_EXTENDED, SCAN_PGUP}, 2};
+    if (std::strcmp(name, "knp") == 0) key = {{KEY_EXTENDED, SCAN_PGDN}, 2};
+    if (std::strcmp(name, "kent") == 0) key = {{0x0D, 0}, 1};
+    sequences.push_back({bytes, key});
+  }
+  return sequences;
 }
 
 // --- Signals. ---
@@ -1154,15 +1122,18 @@ void TerminalPlatform::present() {
   // bytes differ from those the last present() showed can hold one, and
   // only such a row needs its cells in now_ made anew.
   rendition_of(0);  // makes the tables
-  bool video_same = presented_ && !must_clear_ &&
-                    std::memcmp(video, presented_video_.data(), presented_video_.size()) == 0;
+  bool video_same = presented_ && !must_clear_;
   int changed_rows = 0;
+  for (int r = 0; r < SCREEN_ROWS; r++) {
+    const uint8_t* row = &video[r * ROW_BYTES];
+    row_changed_[r] =
+        !presented_ || std::memcmp(row, &presented_video_[r * ROW_BYTES], ROW_BYTES) != 0;
+    if (row_changed_[r]) video_same = false;
+  }
   if (!video_same) {
     for (int r = 0; r < SCREEN_ROWS; r++) {
-      const uint8_t* row = &video[r * ROW_BYTES];
-      row_changed_[r] =
-          !presented_ || std::memcmp(row, &presented_video_[r * ROW_BYTES], ROW_BYTES) != 0;
       if (!row_changed_[r]) continue;
+      const uint8_t* row = &video[r * ROW_BYTES];
       uint32_t* cells = &now_[r * SCREEN_COLS];
       const uint32_t* was = &shown_[r * SCREEN_COLS];
       for (int c = 0; c < SCREEN_COLS; c++) cells[c] = row[c * 2] | row[c * 2 + 1] << 8;
@@ -1207,7 +1178,7 @@ void TerminalPlatform::present() {
                        cur_col_ != origin_col_ + cursor_col)
                     : cursor_shown_ && cap_civis_ != nullptr;
   if (!dirty && !cursor_moves) {
-    if (!video_same) remember_presented();
+    remember_presented();
     flush_output();
     return;
   }
@@ -1332,8 +1303,11 @@ void TerminalPlatform::present() {
 
 // The terminal now shows the video memory as it stands.
 void TerminalPlatform::remember_presented() {
-  std::memcpy(presented_video_.data(), video, presented_video_.size());
-  for (int r = 0; r < SCREEN_ROWS; r++) presented_keys_[r] = row_key(&video[r * ROW_BYTES]);
+  for (int r = 0; r < SCREEN_ROWS; r++) {
+    if (presented_ && !row_changed_[r]) continue;
+    std::memcpy(&presented_video_[r * ROW_BYTES], &video[r * ROW_BYTES], ROW_BYTES);
+    presented_keys_[r] = row_key(&video[r * ROW_BYTES]);
+  }
   presented_ = true;
 }
 

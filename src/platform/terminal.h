@@ -15,6 +15,7 @@
 #include "platform/linux_printer.h"
 #include "platform/linux_serial.h"
 #include "platform/platform.h"
+#include "platform/terminal_keys.h"
 
 struct _win_st;  // ncurses' WINDOW
 struct screen;   // ncurses' SCREEN
@@ -79,12 +80,11 @@ class TerminalPlatform : public Platform {
   static constexpr uint32_t UNKNOWN = 0x10000;
 
   // --- Input. ---
-  // Decodes every key ncurses can give without waiting (or, with `all`
-  // false, the first); gives how many it gave.
-  int take_in_keys(bool all = true, bool ready = false);
-  void decode_char(uint32_t wc);
-  void decode_special(int key);
-  void skip_escape_sequence(uint32_t introducer);
+  // Reads the key bytes that have come (`ready`: a poll has just seen them)
+  // and decodes them into keys_; gives whether any came.
+  bool take_in_keys(bool ready = false);
+  bool read_key_bytes(bool ready);
+  static std::vector<TerminalKeys::Sequence> key_sequences();
   // Blocks in poll() until input, a signal or the timeout (-1: none).
   void wait_event(int timeout_ms);
   [[noreturn]] void end_on_closed_input();
@@ -158,7 +158,6 @@ class TerminalPlatform : public Platform {
   void prepare_crash_bytes();
 
   struct screen* screen_ = nullptr;
-  struct _win_st* input_pad_ = nullptr;
   bool active_ = false;
   uint16_t equipment_ = EQUIPMENT_COLOR_80;
   ColorMode color_mode_ = ColorMode::monochrome;
@@ -233,6 +232,7 @@ class TerminalPlatform : public Platform {
 
   // Keys decoded and not yet read.
   std::deque<uint8_t> keys_;
+  TerminalKeys key_bytes_;
   int empty_reads_ = 0;  // input looked readable and gave nothing
 
   // time_of_day: the local time at start-up carried on by the monotonic clock.

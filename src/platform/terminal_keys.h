@@ -1,0 +1,58 @@
+// Turns the bytes a terminal sends for its keys into the PC's key bytes.
+#ifndef TUTOR_PLATFORM_TERMINAL_KEYS_H
+#define TUTOR_PLATFORM_TERMINAL_KEYS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace tutor {
+
+// Bytes go in as they are read; keys come out once they are whole. A key the
+// terminal sends as several bytes may arrive in pieces: its start waits in
+// the decoder until more comes or the caller has waited the escape delay.
+//
+// What comes out: PgUp and PgDn as the extended keys 0x00 0x49 and 0x00
+// 0x51; keypad Enter as 0x0D; Delete (0x7F) as Backspace 0x08; every other
+// special key, Alt with a key, Ctrl-@ and each non-ASCII character as the
+// extended key 0x00 0x7F, which means nothing anywhere; an Escape alone as
+// 0x1B; other bytes as they are.
+class TerminalKeys {
+ public:
+  // The sequences of this terminal's keys and the bytes each stands for;
+  // sequences no key of the PC answers stand for the key without meaning.
+  struct Key {
+    uint8_t bytes[2];
+    uint8_t count;
+  };
+  struct Sequence {
+    std::string bytes;
+    Key key;
+  };
+  void set_sequences(std::vector<Sequence> sequences) { sequences_ = std::move(sequences); }
+  // Whether characters beyond ASCII come as UTF-8 (else as one byte each).
+  void set_utf8(bool utf8) { utf8_ = utf8; }
+
+  void add(const char* bytes, size_t count) { pending_.append(bytes, count); }
+  // Moves the keys that are whole into `keys`; with `delay_passed`, also what
+  // waits for more, as the keys it starts with. Gives how many keys came.
+  int decode(std::deque<uint8_t>& keys, bool delay_passed);
+  // Bytes wait that may be the start of a longer key.
+  bool waiting() const { return !pending_.empty(); }
+
+ private:
+  // How many bytes the key at `at` of `pending_` takes, and its bytes in
+  // `key`; 0 where it may go on beyond what has come.
+  size_t next_key(size_t at, bool delay_passed, Key& key) const;
+  size_t character_length(size_t at, bool delay_passed) const;
+
+  std::vector<Sequence> sequences_;
+  bool utf8_ = true;
+  std::string pending_;
+};
+
+}  // namespace tutor
+
+#endif
