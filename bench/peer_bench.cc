@@ -161,7 +161,8 @@ double wall_now() {
 struct Change {
   size_t begin = 0;
   size_t end = 0;
-  double latency_ms = 0;
+  double latency_ms = 0;        // to the last byte of the change
+  double first_byte_ms = 0;     // to its first byte
   double first_s = 0;
   double last_s = 0;
   size_t bytes() const { return end - begin; }
@@ -170,7 +171,8 @@ struct Change {
 // Reads until the output has been quiet for `quiet`.
 struct Quiet {
   size_t end = 0;
-  Clock::time_point last;  // when the last byte came, or `since`
+  Clock::time_point last;   // when the last byte came, or `since`
+  Clock::time_point first;  // when the first came, or `since`
   double first_s = 0;
   double last_s = 0;
 };
@@ -178,13 +180,16 @@ struct Quiet {
 Quiet read_until_quiet(e2e::PtySession& s, Clock::time_point since, milliseconds quiet = QUIET) {
   Quiet q;
   size_t seen = s.output().size();
-  q.last = since;
+  q.last = q.first = since;
   auto note = [&] {
     if (s.output().size() != seen) {
       seen = s.output().size();
       q.last = Clock::now();
       q.last_s = wall_now();
-      if (q.first_s == 0) q.first_s = q.last_s;
+      if (q.first_s == 0) {
+        q.first_s = q.last_s;
+        q.first = q.last;
+      }
     }
     return false;
   };
@@ -206,6 +211,7 @@ Change press(e2e::PtySession& s, std::string_view key) {
   Quiet q = read_until_quiet(s, sent);
   c.end = q.end;
   c.latency_ms = std::chrono::duration<double, std::milli>(q.last - sent).count();
+  c.first_byte_ms = std::chrono::duration<double, std::milli>(q.first - sent).count();
   c.first_s = q.first_s;
   c.last_s = q.last_s;
   if (c.bytes() == 0) fail("no output after the key \"" + std::string(key) + "\"", &s);
@@ -651,9 +657,9 @@ double mean_bytes(const std::vector<Change>& v) {
   return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
-double median_latency(const std::vector<Change>& v) {
+double median_latency(const std::vector<Change>& v, double Change::*of = &Change::latency_ms) {
   std::vector<double> l;
-  for (const auto& c : v) l.push_back(c.latency_ms);
+  for (const auto& c : v) l.push_back(c.*of);
   std::sort(l.begin(), l.end());
   if (l.empty()) return 0;
   return l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2;
@@ -750,7 +756,8 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
   o << "## Latency from the key to the settled screen\n\n";
   o << "From the key written to the pseudo-terminal to the last byte of the change read from "
        "it: the median, and in brackets the first and third quartiles.\n\n";
-  o << "| change | tutor | less | tutor / less | goal (no slower) |\n|---|---|---|---|---|\n";
+  o << "| change | tutor | less | tutor / less | goal (no slower) | first byte: tutor, less "
+       "|\n|---|---|---|---|---|---|\n";
   auto latency_row = [&](const std::string& what, const std::vector<Change>& a,
                          const std::vector<Change>& b) {
     double x = median_latency(a), y = median_latency(b);
@@ -760,11 +767,16 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
     };
     o << "| " << what << ", " << a.size() << " of each | " << fmt("%.2f", x) << " ms"
       << spread(a) << " | " << fmt("%.2f", y) << " ms" << spread(b) << " | " << fmt("%.2f", x / y)
-      << " | " << r.verdict(x <= y) << " |\n";
+      << " | " << r.verdict(x <= y) << " | "
+      << fmt("%.2f", median_latency(a, &Change::first_byte_ms)) << " ms, "
+      << fmt("%.2f", median_latency(b, &Change::first_byte_ms)) << " ms |\n";
   };
   latency_row("a page turn", t.page_turns, l.page_turns);
   latency_row("a one-line scroll down", t.scroll_down, l.scroll_down);
   latency_row("a one-line scroll up", t.scroll_up, l.scroll_up);
+  o << "\nThe tutor sends each change in one write; less sends a one-line scroll in two, "
+       "the erase of the line and then its text: its first byte comes sooner, and the reader is "
+       "awake when the rest comes.\n";
 
   o << "\n## CPU while waiting\n\n";
   o << "| wait | wall | CPU | of the wall time | voluntary / involuntary context switches | goal "
