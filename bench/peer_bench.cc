@@ -774,9 +774,8 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
   latency_row("a page turn", t.page_turns, l.page_turns);
   latency_row("a one-line scroll down", t.scroll_down, l.scroll_down);
   latency_row("a one-line scroll up", t.scroll_up, l.scroll_up);
-  o << "\nThe tutor sends each change in one write; less sends a one-line scroll in two, "
-       "the erase of the line and then its text: its first byte comes sooner, and the reader is "
-       "awake when the rest comes.\n";
+  o << "\nThe tutor sends each change in one write; less sends a page in several and a "
+       "one-line scroll in two, the erase of the line and then its text.\n";
 
   o << "\n## CPU while waiting\n\n";
   o << "| wait | wall | CPU | of the wall time | voluntary / involuntary context switches | goal "
