@@ -981,8 +981,8 @@ TerminalPlatform::Scrolls TerminalPlatform::scroll_candidates() const {
 }
 
 void TerminalPlatform::draw_row(int row) {
-  const uint16_t* want_row = &now_[row * SCREEN_COLS];
-  auto cell = [want_row](int c) { return uint32_t{want_row[c]}; };
+  const uint32_t* want_row = &now_[row * SCREEN_COLS];
+  auto cell = [want_row](int c) { return want_row[c]; };
   uint32_t* shown = &shown_[row * SCREEN_COLS];
   if (std::equal(shown, shown + SCREEN_COLS, want_row)) return;
   bool bottom_right =
@@ -1134,10 +1134,9 @@ void TerminalPlatform::present() {
     for (int r = 0; r < SCREEN_ROWS; r++) {
       if (!row_changed_[r]) continue;
       const uint8_t* row = &video[r * ROW_BYTES];
-      uint16_t* cells = &now_[r * SCREEN_COLS];
+      uint32_t* cells = &now_[r * SCREEN_COLS];
       const uint32_t* was = &shown_[r * SCREEN_COLS];
-      for (int c = 0; c < SCREEN_COLS; c++)
-        cells[c] = static_cast<uint16_t>(row[c * 2] | row[c * 2 + 1] << 8);
+      for (int c = 0; c < SCREEN_COLS; c++) cells[c] = row[c * 2] | row[c * 2 + 1] << 8;
       for (int c = 0; c < SCREEN_COLS; c++) {
         if (!looks_same(was[c], cells[c])) {
           changed_rows++;
@@ -1154,7 +1153,7 @@ void TerminalPlatform::present() {
     bool first = true;
     for (int r = 0; r < SCREEN_ROWS && n < limit; r++) {
       if (!row_changed_[r]) continue;
-      const uint16_t* cells = &now_[r * SCREEN_COLS];
+      const uint32_t* cells = &now_[r * SCREEN_COLS];
       const uint8_t* was = &presented_video_[r * ROW_BYTES];
       int in_row = 0;
       for (int c = 0; c < SCREEN_COLS; c++)

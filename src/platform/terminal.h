@@ -224,7 +224,7 @@ class TerminalPlatform : public Platform {
   mutable std::string color_cache_[2][16];
   // The cells of the video memory as present() found them, and its bytes
   // as the terminal last showed them (unless must_clear_).
-  std::array<uint16_t, SCREEN_ROWS * SCREEN_COLS> now_{};
+  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> now_{};
   std::array<uint8_t, SCREEN_ROWS * ROW_BYTES> presented_video_{};
   std::array<uint64_t, SCREEN_ROWS> presented_keys_{};
   std::array<bool, SCREEN_ROWS> row_changed_{};  // bytes not as presented
