@@ -7,39 +7,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pty_session.h"
 
 namespace {
 
-// CPU time of a process in nanoseconds, from the scheduler's own count.
-long long cpu_ns(pid_t pid) {
-  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  if (schedstat >> ns) return ns;
-  // Clock ticks of user and system time, where schedstat is missing.
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; i++) {
-    if (i == 14) utime = std::stoll(field);
-    if (i == 15) stime = std::stoll(field);
-  }
-  return (utime + stime) * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
-}
-
 long long context_switches(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  long long total = 0;
-  for (std::string line; std::getline(status, line);)
-    if (line.find("ctxt_switches:") != std::string::npos)
-      total += std::stoll(line.substr(line.find(':') + 1));
-  return total;
+  return e2e::process_status_count(pid, "voluntary_ctxt_switches") +
+         e2e::process_status_count(pid, "nonvoluntary_ctxt_switches");
 }
 
 }  // namespace
@@ -59,7 +35,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto start = std::chrono::steady_clock::now();
-  long long cpu_start = cpu_ns(tutor.pid());
+  long long cpu_start = e2e::process_cpu_ns(tutor.pid());
   long long switches_start = context_switches(tutor.pid());
   std::string logo = tutor.screen_text();
   if (!tutor.wait_until([&] { return tutor.screen_text() != logo; }, std::chrono::seconds(15))) {
@@ -67,7 +43,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  long long cpu = cpu_ns(tutor.pid()) - cpu_start;
+  long long cpu = e2e::process_cpu_ns(tutor.pid()) - cpu_start;
   long long switches = context_switches(tutor.pid()) - switches_start;
   tutor.send("q");
   tutor.wait_exit();

@@ -262,28 +262,7 @@ bool row_is(const e2e::PtySession& s, int row, const std::string& text) {
   return r == t;
 }
 
-// --- The process's own counts. ---
-
-long long cpu_ns(pid_t pid) {
-  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  if (schedstat >> ns) return ns;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; i++)
-    if (i == 14 || i == 15) ticks += std::stoll(field);
-  return ticks * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
-}
-
-long long status_count(pid_t pid, const std::string& name) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(name + ":", 0) == 0) return std::stoll(line.substr(name.size() + 1));
-  return -1;
-}
+// --- Idle time: CPU and wake-ups while a process waits. ---
 
 struct Idle {
   double wall_s = 0;
@@ -299,18 +278,18 @@ Idle watch_idle(e2e::PtySession& s, milliseconds length, const std::function<boo
   pid_t pid = s.pid();
   Idle idle;
   auto start = Clock::now();
-  long long cpu0 = cpu_ns(pid);
-  long long vol0 = status_count(pid, "voluntary_ctxt_switches");
-  long long invol0 = status_count(pid, "nonvoluntary_ctxt_switches");
+  long long cpu0 = e2e::process_cpu_ns(pid);
+  long long vol0 = e2e::process_status_count(pid, "voluntary_ctxt_switches");
+  long long invol0 = e2e::process_status_count(pid, "nonvoluntary_ctxt_switches");
   if (done) {
     if (!s.wait_until(done, length)) fail("the wait did not end", &s);
   } else {
     s.wait_until([] { return false; }, length);
   }
   idle.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
-  idle.cpu_ms = (cpu_ns(pid) - cpu0) / 1e6;
-  idle.voluntary = status_count(pid, "voluntary_ctxt_switches") - vol0;
-  idle.involuntary = status_count(pid, "nonvoluntary_ctxt_switches") - invol0;
+  idle.cpu_ms = (e2e::process_cpu_ns(pid) - cpu0) / 1e6;
+  idle.voluntary = e2e::process_status_count(pid, "voluntary_ctxt_switches") - vol0;
+  idle.involuntary = e2e::process_status_count(pid, "nonvoluntary_ctxt_switches") - invol0;
   return idle;
 }
 
@@ -478,14 +457,14 @@ void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool mea
     read_until_quiet(l, Clock::now());
     // Both wait for a key over the same seconds.
     pid_t less_pid = l.pid();
-    long long cpu0 = cpu_ns(less_pid);
-    long long vol0 = status_count(less_pid, "voluntary_ctxt_switches");
-    long long invol0 = status_count(less_pid, "nonvoluntary_ctxt_switches");
+    long long cpu0 = e2e::process_cpu_ns(less_pid);
+    long long vol0 = e2e::process_status_count(less_pid, "voluntary_ctxt_switches");
+    long long invol0 = e2e::process_status_count(less_pid, "nonvoluntary_ctxt_switches");
     tf.page_idle = watch_idle(t, std::chrono::seconds(IDLE_SECONDS));
     lf.page_idle.wall_s = tf.page_idle.wall_s;
-    lf.page_idle.cpu_ms = (cpu_ns(less_pid) - cpu0) / 1e6;
-    lf.page_idle.voluntary = status_count(less_pid, "voluntary_ctxt_switches") - vol0;
-    lf.page_idle.involuntary = status_count(less_pid, "nonvoluntary_ctxt_switches") - invol0;
+    lf.page_idle.cpu_ms = (e2e::process_cpu_ns(less_pid) - cpu0) / 1e6;
+    lf.page_idle.voluntary = e2e::process_status_count(less_pid, "voluntary_ctxt_switches") - vol0;
+    lf.page_idle.involuntary = e2e::process_status_count(less_pid, "nonvoluntary_ctxt_switches") - invol0;
   } else {
     wait_text(t, "and the page waits");
   }

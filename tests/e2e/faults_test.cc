@@ -36,18 +36,7 @@ constexpr const char* MIDDLE_COMMANDS =
 
 // The CPU time, user and system, the process has used so far.
 std::chrono::milliseconds cpu_time(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos) return std::chrono::milliseconds(-1);
-  // After the name: fields 3 to 13, then utime and stime in clock ticks.
-  std::istringstream fields(stat.substr(name_end + 1));
-  std::string skipped;
-  for (int field = 3; field <= 13; field++) fields >> skipped;
-  long utime = 0;
-  long stime = 0;
-  fields >> utime >> stime;
-  return std::chrono::milliseconds((utime + stime) * 1000 / sysconf(_SC_CLK_TCK));
+  return std::chrono::milliseconds(process_cpu_ns(pid) / 1'000'000);
 }
 
 // Over `span` of waiting the tutor uses at most a tenth of it: it blocks, it

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -354,17 +355,6 @@ std::string describe_modes(const termios& t) {
   return out.str();
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tutor-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void TempDir::copy_in(const std::string& source) const {
   std::filesystem::copy_file(
       source, std::filesystem::path(path_) / std::filesystem::path(source).filename(),
@@ -374,6 +364,32 @@ void TempDir::copy_in(const std::string& source) const {
 void TempDir::write(std::string_view name, std::string_view contents) const {
   std::ofstream out(file(name), std::ios::binary);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+long long process_cpu_ns(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (schedstat >> ns) return ns;
+  // Clock ticks of user and system time, where schedstat is missing: fields
+  // 14 and 15 of stat, counted from the pid, after the name in brackets.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string skipped;
+  for (int field = 3; field <= 13; field++) fields >> skipped;
+  long long utime = 0;
+  long long stime = 0;
+  if (!(fields >> utime >> stime)) return -1;
+  return (utime + stime) * (1'000'000'000LL / sysconf(_SC_CLK_TCK));
+}
+
+long long process_status_count(pid_t pid, const std::string& name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(name + ":", 0) == 0) return std::stoll(line.substr(name.size() + 1));
+  return -1;
 }
 
 std::string read_file(const std::string& path) {

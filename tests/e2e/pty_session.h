@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/temp_dir.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -122,10 +124,7 @@ std::string describe_modes(const termios& t);
 // files when the object goes.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : path_(dir_.path().string()) {}
   const std::string& path() const { return path_; }
   std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
   // Copies a file into the directory under the same name.
@@ -133,8 +132,16 @@ class TempDir {
   void write(std::string_view name, std::string_view contents) const;
 
  private:
+  tutor::TempDir dir_;
   std::string path_;
 };
+
+// The CPU time, user and system, a process has used so far, in nanoseconds;
+// -1 where it cannot be read.
+long long process_cpu_ns(pid_t pid);
+// A count from the process's /proc status (voluntary_ctxt_switches, say); -1
+// where it is missing.
+long long process_status_count(pid_t pid, const std::string& name);
 
 std::string read_file(const std::string& path);
 
