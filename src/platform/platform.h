@@ -83,7 +83,7 @@ class Platform {
   // and then its second byte.
   virtual uint8_t read_key_byte() = 0;
   // Blocks until a key is available or `hundredths` have passed; used where
-  // the spec's loops would poll, so that waiting costs no CPU.
+  // a loop would poll the keyboard, so that waiting costs no CPU.
   virtual void wait_for_key(uint32_t hundredths) = 0;
   // Hundredths of a second since midnight, 0 .. 8,639,999.
   virtual uint32_t time_of_day() = 0;

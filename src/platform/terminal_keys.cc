@@ -32,8 +32,7 @@ bool is_continuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
 }  // namespace
 
-int TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
-  int count = 0;
+void TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
   size_t done = 0;
   Key key{};
   while (done < pending_.size()) {
@@ -41,10 +40,8 @@ int TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
     if (length == 0) break;
     for (int i = 0; i < key.count; i++) keys.push_back(key.bytes[i]);
     done += length;
-    count++;
   }
   pending_.erase(0, done);
-  return count;
 }
 
 // The bytes of one character from `at`: a UTF-8 character whole, or as much

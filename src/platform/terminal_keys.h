@@ -37,8 +37,8 @@ class TerminalKeys {
 
   void add(const char* bytes, size_t count) { pending_.append(bytes, count); }
   // Moves the keys that are whole into `keys`; with `delay_passed`, also what
-  // waits for more, as the keys it starts with. Gives how many keys came.
-  int decode(std::deque<uint8_t>& keys, bool delay_passed);
+  // waits for more, as the keys it starts with.
+  void decode(std::deque<uint8_t>& keys, bool delay_passed);
   // Bytes wait that may be the start of a longer key.
   bool waiting() const { return !pending_.empty(); }
 
