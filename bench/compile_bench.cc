@@ -20,7 +20,8 @@ std::string largest_topic() {
       "~C1Gates~C0 combine inputs into outputs; a truth table lists every input case.\n";
   const size_t lines_per_page = (TOPIC_BLOCK_SIZE - 100) / 24 / 75;
   for (int page = 0; page < 24; page++) {
-    markup += (page % 3 == 2 ? "~S3 " : "~S1 ") + std::string("Page ") + std::to_string(page + 1) + "\n";
+    markup +=
+        (page % 3 == 2 ? "~S3 " : "~S1 ") + std::string("Page ") + std::to_string(page + 1) + "\n";
     for (size_t i = 0; i < lines_per_page; i++) markup += line;
   }
   return markup;

@@ -1,4 +1,4 @@
-// The real tutor against less in a pseudo-terminal: bytes per change, latency, writes, idle CPU, memory.
+// The real tutor against less in a pseudo-terminal: bytes, latency, writes, idle CPU, memory.
 //
 // Usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]
 //
@@ -161,8 +161,8 @@ double wall_now() {
 struct Change {
   size_t begin = 0;
   size_t end = 0;
-  double latency_ms = 0;        // to the last byte of the change
-  double first_byte_ms = 0;     // to its first byte
+  double latency_ms = 0;     // to the last byte of the change
+  double first_byte_ms = 0;  // to its first byte
   double first_s = 0;
   double last_s = 0;
   size_t bytes() const { return end - begin; }
@@ -303,10 +303,10 @@ struct Paths {
 
 struct Workspace {
   e2e::TempDir dir;
-  std::string tutorial;   // the fixture topic as INTRO beside the bundled screens
-  std::string text;       // the same lines for less
-  std::string terminfo;   // xterm-256color announcing synchronized updates
-  std::string bundled;    // a copy of the bundled tutorial
+  std::string tutorial;  // the fixture topic as INTRO beside the bundled screens
+  std::string text;      // the same lines for less
+  std::string terminfo;  // xterm-256color announcing synchronized updates
+  std::string bundled;   // a copy of the bundled tutorial
 };
 
 e2e::SessionOptions tutor_options(const std::string& cwd) {
@@ -321,8 +321,8 @@ e2e::SessionOptions less_options(const Paths& paths, const std::string& file) {
   o.program = paths.less;
   o.args = {file};
   o.before = "$ less";
-  o.env = {{"LESS", ""}, {"LESSOPEN", ""}, {"LESSCLOSE", ""}, {"LESSHISTFILE", "-"},
-           {"LESSKEY", ""}, {"LESSKEYIN", ""}};
+  o.env = {{"LESS", ""},          {"LESSOPEN", ""}, {"LESSCLOSE", ""},
+           {"LESSHISTFILE", "-"}, {"LESSKEY", ""},  {"LESSKEYIN", ""}};
   return o;
 }
 
@@ -464,7 +464,8 @@ void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool mea
     lf.page_idle.wall_s = tf.page_idle.wall_s;
     lf.page_idle.cpu_ms = (e2e::process_cpu_ns(less_pid) - cpu0) / 1e6;
     lf.page_idle.voluntary = e2e::process_status_count(less_pid, "voluntary_ctxt_switches") - vol0;
-    lf.page_idle.involuntary = e2e::process_status_count(less_pid, "nonvoluntary_ctxt_switches") - invol0;
+    lf.page_idle.involuntary =
+        e2e::process_status_count(less_pid, "nonvoluntary_ctxt_switches") - invol0;
   } else {
     wait_text(t, "and the page waits");
   }
@@ -596,7 +597,8 @@ Memory measure_memory(const Workspace& w, const Paths& paths) {
     e2e::PtySession s(wrapped(tutor_options(w.bundled), paths.time, {"-v", "-o", report}));
     tutor_to_menu(s);
     s.send(std::to_string(largest + 1));
-    const std::string last_cmd = "     B: back up       G: go to page       P: print       R: return to menu";
+    const std::string last_cmd =
+        "     B: back up       G: go to page       P: print       R: return to menu";
     for (int page = 1;; page++) {
       wait_text(s, header_page(page), 30s);
       m.pages = page;
@@ -705,9 +707,9 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
     << "each in an 80 x 25 pseudo-terminal with TERM=xterm-256color, their output read "
     << "through libvterm, the two taking turns key by key.\n\n";
   o << "The text is the same for both: lines of the bundled topics, packed for the tutor as "
-    << "a topic of its own (" << S1_PAGES << " S1 pages of " << S1_LINES
-    << " lines, an S3 page of " << S3_LINES << " lines, an S2 page of " << S2_LINES
-    << " lines whose last " << S2_LINES - REGION_ROWS
+    << "a topic of its own (" << S1_PAGES << " S1 pages of " << S1_LINES << " lines, an S3 page of "
+    << S3_LINES << " lines, an S2 page of " << S2_LINES << " lines whose last "
+    << S2_LINES - REGION_ROWS
     << " enter one at a time after half-second pauses) and given to less as a plain file. "
     << "A change counts as settled when the output has been quiet for " << QUIET.count()
     << " ms.\n\n";
@@ -744,11 +746,10 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
       return " (" + fmt("%.2f", percentile_latency(v, 0.25)) + " to " +
              fmt("%.2f", percentile_latency(v, 0.75)) + ")";
     };
-    o << "| " << what << ", " << a.size() << " of each | " << fmt("%.2f", x) << " ms"
-      << spread(a) << " | " << fmt("%.2f", y) << " ms" << spread(b) << " | " << fmt("%.2f", x / y)
-      << " | " << r.verdict(x <= y) << " | "
-      << fmt("%.2f", median_latency(a, &Change::first_byte_ms)) << " ms, "
-      << fmt("%.2f", median_latency(b, &Change::first_byte_ms)) << " ms |\n";
+    o << "| " << what << ", " << a.size() << " of each | " << fmt("%.2f", x) << " ms" << spread(a)
+      << " | " << fmt("%.2f", y) << " ms" << spread(b) << " | " << fmt("%.2f", x / y) << " | "
+      << r.verdict(x <= y) << " | " << fmt("%.2f", median_latency(a, &Change::first_byte_ms))
+      << " ms, " << fmt("%.2f", median_latency(b, &Change::first_byte_ms)) << " ms |\n";
   };
   latency_row("a page turn", t.page_turns, l.page_turns);
   latency_row("a one-line scroll down", t.scroll_down, l.scroll_down);
@@ -769,9 +770,8 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
   idle_row("tutor: a page waiting for a key", t.page_idle, "under 1 %, no wake-up",
            t.page_idle.percent() < 1 && t.page_idle.voluntary + t.page_idle.involuntary == 0);
   o << "| less: a page waiting for a key, the same seconds | " << fmt("%.2f", l.page_idle.wall_s)
-    << " s | " << fmt("%.2f", l.page_idle.cpu_ms) << " ms | "
-    << fmt("%.3f", l.page_idle.percent()) << " % | " << l.page_idle.voluntary << " / "
-    << l.page_idle.involuntary << " | (peer) |\n";
+    << " s | " << fmt("%.2f", l.page_idle.cpu_ms) << " ms | " << fmt("%.3f", l.page_idle.percent())
+    << " % | " << l.page_idle.voluntary << " / " << l.page_idle.involuntary << " | (peer) |\n";
 
   o << "\n## Flicker: write() calls per screen change\n\n";
   o << "Counted with `strace -f -e trace=write` in a second run of the same keys. The tutor "
@@ -836,8 +836,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(w.terminfo);
     std::filesystem::copy(TUTORIAL_DIR, w.bundled);
     for (const char* name : {"LOGO.SCR", "MENU.SCR", "ORDER"})
-      std::filesystem::copy_file(std::string(TUTORIAL_DIR) + "/" + name,
-                                 w.tutorial + "/" + name);
+      std::filesystem::copy_file(std::string(TUTORIAL_DIR) + "/" + name, w.tutorial + "/" + name);
 
     std::vector<std::string> pool;
     for (const char* topic : {"INTRO", "LOGICDES", "ALARMDES", "GLOSSARY"}) {
@@ -868,8 +867,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "peer_bench: write() calls under strace ...\n");
     WriteCount tw, lw;
     {
-      const std::vector<std::string> trace = {"-f", "-qq", "-ttt", "-e", "trace=write",
-                                              "-e", "signal=none", "-o"};
+      const std::vector<std::string> trace = {"-f",          "-qq", "-ttt",        "-e",
+                                              "trace=write", "-e",  "signal=none", "-o"};
       std::string tutor_log = w.dir.file("tutor.strace");
       std::string less_log = w.dir.file("less.strace");
       auto to = tutor_options(w.tutorial);

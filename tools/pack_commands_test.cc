@@ -181,8 +181,8 @@ TEST(PackCheck, Findings) {
       {"long S1 page", "T\n~S1 A\n" + lines_of(22, "l\n") + "~S2 B\n" + lines_of(30, "m\n"),
        "24:1: warning: S1 page longer than 21 lines: the rest is not shown\n"},
       {"data of a transmit block takes no row",
-       "T\n~S1 A\n" + lines_of(19, "l\n") + "~TX\nd1\nd2\n~ET after\n~S1 B\n" + lines_of(21, "m\n") +
-           "~TX~P1\nshown\n~ET\n",
+       "T\n~S1 A\n" + lines_of(19, "l\n") + "~TX\nd1\nd2\n~ET after\n~S1 B\n" +
+           lines_of(21, "m\n") + "~TX~P1\nshown\n~ET\n",
        "48:1: warning: S1 page longer than 21 lines: the rest is not shown\n"
        "48:4: warning: a wait or pause after ~TX on its line: the block is never sent\n"},
       {"transmit block without its end", "T\n~S1 A\nsend ~TX\ndata\n~S1 B\nx ~ET\n",

@@ -21,14 +21,28 @@ TEST(ReadCommand, KeyTable) {
     std::string keys;
     CommandCode command;
   } cases[] = {
-      {"\x13", CMD_PAUSE},     {"\x11", CMD_RESUME},    {"q", CMD_QUIT},
-      {"Q", CMD_QUIT},         {"r", CMD_RETURN},       {" ", CMD_NEXT_PAGE},
-      {"b", CMD_BACK_UP},      {"g", CMD_GO_TO_PAGE},   {"p", CMD_PRINT},
-      {"u", CMD_SCROLL_UP},    {"D", CMD_SCROLL_DOWN},  {"1", CMD_TOPIC_1},
-      {"4", CMD_TOPIC_4},      {"h", CMD_ORDER},        {"\r", CMD_ENTER},
-      {"x", CMD_NONE},         {"\n", CMD_NONE},        {"\x1b", CMD_NONE},
-      {std::string("\0\x49", 2), CMD_SCROLL_UP},        {std::string("\0\x51", 2), CMD_SCROLL_DOWN},
-      {std::string("\0\x48", 2), CMD_NONE},             {std::string("\0\x7f", 2), CMD_NONE},
+      {"\x13", CMD_PAUSE},
+      {"\x11", CMD_RESUME},
+      {"q", CMD_QUIT},
+      {"Q", CMD_QUIT},
+      {"r", CMD_RETURN},
+      {" ", CMD_NEXT_PAGE},
+      {"b", CMD_BACK_UP},
+      {"g", CMD_GO_TO_PAGE},
+      {"p", CMD_PRINT},
+      {"u", CMD_SCROLL_UP},
+      {"D", CMD_SCROLL_DOWN},
+      {"1", CMD_TOPIC_1},
+      {"4", CMD_TOPIC_4},
+      {"h", CMD_ORDER},
+      {"\r", CMD_ENTER},
+      {"x", CMD_NONE},
+      {"\n", CMD_NONE},
+      {"\x1b", CMD_NONE},
+      {std::string("\0\x49", 2), CMD_SCROLL_UP},
+      {std::string("\0\x51", 2), CMD_SCROLL_DOWN},
+      {std::string("\0\x48", 2), CMD_NONE},
+      {std::string("\0\x7f", 2), CMD_NONE},
       {"\xd1", CMD_QUIT},  // a byte above 127 is reduced to its low 7 bits
   };
   for (const Case& c : cases) {
@@ -52,10 +66,8 @@ TEST(SetupDisplay, ColourAdapterAsksAndTakesTheAnswer) {
     char key;
     uint8_t set[4];
   } cases[] = {
-      {'M', {0x07, 0x70, 0x07, 0x0F}},
-      {'m', {0x07, 0x70, 0x07, 0x0F}},
-      {'C', {0x0A, 0x30, 0x0E, 0x0F}},
-      {'\r', {0x0A, 0x30, 0x0E, 0x0F}},
+      {'M', {0x07, 0x70, 0x07, 0x0F}}, {'m', {0x07, 0x70, 0x07, 0x0F}},
+      {'C', {0x0A, 0x30, 0x0E, 0x0F}}, {'\r', {0x0A, 0x30, 0x0E, 0x0F}},
       {'z', {0x0A, 0x30, 0x0E, 0x0F}},
   };
   for (const Case& c : cases) {
@@ -176,10 +188,10 @@ struct ProgramTest : ::testing::Test {
 TEST_F(ProgramTest, LogoMenuOrderingScreenAndQuit) {
   FakeSession s;
   s.fake.add_keys("c");
-  s.fake.add_keys("h", 100);      // during the logo: dropped
-  s.fake.add_keys("x", 600);      // on the menu: one beep
-  s.fake.add_keys("H", 700);      // the ordering screen
-  s.fake.add_keys("k", 800);      // any key leaves it
+  s.fake.add_keys("h", 100);  // during the logo: dropped
+  s.fake.add_keys("x", 600);  // on the menu: one beep
+  s.fake.add_keys("H", 700);  // the ordering screen
+  s.fake.add_keys("k", 800);  // any key leaves it
   s.fake.add_keys("q", 900);
   EXPECT_EQ(run(s), 0);
   EXPECT_EQ(s.fake.bells, 1);
@@ -190,8 +202,8 @@ TEST_F(ProgramTest, LogoMenuOrderingScreenAndQuit) {
 TEST_F(ProgramTest, MenuShowsAndTypeAheadIsDiscarded) {
   FakeSession s;
   s.fake.add_keys("c");
-  s.fake.add_keys(" ", 50);         // Space ends the logo
-  s.fake.add_keys("xyz", 50);       // typed before the menu is drawn: discarded
+  s.fake.add_keys(" ", 50);    // Space ends the logo
+  s.fake.add_keys("xyz", 50);  // typed before the menu is drawn: discarded
   s.fake.add_keys("Q", 60);
   EXPECT_EQ(run(s), 0);
   EXPECT_EQ(s.fake.bells, 0);

@@ -91,8 +91,8 @@ TEST_F(Directory, ListsPages20To24InTheRightColumn) {
 }
 
 TEST_F(Directory, TitlesFillTheirHalfOfTheRow) {
-  load_markup("T\n~S1 " + std::string(35, 'L') + "\nx\n" + numbered_pages(18).substr(9) +
-              "~S1 " + std::string(35, 'R') + "\ny\n");
+  load_markup("T\n~S1 " + std::string(35, 'L') + "\nx\n" + numbered_pages(18).substr(9) + "~S1 " +
+              std::string(35, 'R') + "\ny\n");
   cur_page = &toc[0];
   draw_directory();
   EXPECT_EQ(s.fake.row(4), "1  " + std::string(35, 'L') + " 20 " + std::string(35, 'R') + "   ");

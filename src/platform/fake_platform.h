@@ -49,11 +49,11 @@ class FakePlatform : public Platform {
   std::string printed;
   bool printer_is_open = false;
   int printer_opens = 0;
-  uint8_t printer_fault_status = 0;     // status test gives this when non-zero
-  int printer_fault_at_byte = 0;        // this byte fails with PRINTER_IO_ERROR
+  uint8_t printer_fault_status = 0;  // status test gives this when non-zero
+  int printer_fault_at_byte = 0;     // this byte fails with PRINTER_IO_ERROR
   // Serial port.
   std::string sent;
-  std::vector<uint8_t> serial_params;   // every set-up's parameter byte
+  std::vector<uint8_t> serial_params;  // every set-up's parameter byte
   uint16_t serial_status = SERIAL_THR_EMPTY;
   uint8_t modem_lines_in = MODEM_CTS | MODEM_DSR;
   uint8_t modem_lines_out = 0;

@@ -62,7 +62,8 @@ void Platform::scroll_window(bool up, int lines, int top, int left, int bottom, 
   for (int i = 0; i < height - lines; i++) {
     int dst = up ? top + i : bottom - i;
     int src = up ? dst + lines : dst - lines;
-    std::memmove(&video[dst * ROW_BYTES + left * 2], &video[src * ROW_BYTES + left * 2], width_bytes);
+    std::memmove(&video[dst * ROW_BYTES + left * 2], &video[src * ROW_BYTES + left * 2],
+                 width_bytes);
   }
   for (int i = 0; i < lines; i++) {
     int row = up ? bottom - i : top + i;
@@ -78,14 +79,9 @@ void Platform::set_display(bool on) {
 
 void Platform::teletype(uint8_t ch) {
   switch (ch) {
-    case '\r':
-      cursor_col = 0;
-      return;
-    case '\n':
-      break;
-    case 0x07:
-      bell();
-      return;
+    case '\r': cursor_col = 0; return;
+    case '\n': break;
+    case 0x07: bell(); return;
     case 0x08:
       if (cursor_col > 0) cursor_col--;
       return;

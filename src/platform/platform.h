@@ -67,7 +67,8 @@ class Platform {
   void set_cursor_shape(uint8_t start, uint8_t end);
   bool cursor_visible() const { return (cursor_start & CURSOR_OFF_BIT) == 0; }
   // Window scroll of `lines` lines (0 clears the window); up moves rows up.
-  void scroll_window(bool up, int lines, int top, int left, int bottom, int right, uint8_t fill_attr);
+  void scroll_window(bool up, int lines, int top, int left, int bottom, int right,
+                     uint8_t fill_attr);
   // The mode-control register's display-enable bit.
   void set_display(bool on);
   // Teletype output at the cursor: the cell keeps its attribute, text wraps at

@@ -509,11 +509,10 @@ bool TerminalPlatform::read_key_bytes(bool ready) {
 // keypad Enter, and the rest that mean nothing here.
 std::vector<TerminalKeys::Sequence> TerminalPlatform::key_sequences() {
   static const char* const NAMES[] = {
-      "kpp",   "knp",   "kent",  "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend",
-      "kich1", "kdch1", "kcbt",  "kbeg",  "ka1",   "ka3",   "kb2",   "kc1",   "kc3",
-      "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",   "kf7",   "kf8",   "kf9",
-      "kf10",  "kf11",  "kf12",  "kf13",  "kf14",  "kf15",  "kf16",  "kf17",  "kf18",
-      "kf19",  "kf20",  "kf21",  "kf22",  "kf23",  "kf24"};
+      "kpp",  "knp",  "kent", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1",
+      "kcbt", "kbeg", "ka1",  "ka3",   "kb2",   "kc1",   "kc3",   "kf1",   "kf2",  "kf3",   "kf4",
+      "kf5",  "kf6",  "kf7",  "kf8",   "kf9",   "kf10",  "kf11",  "kf12",  "kf13", "kf14",  "kf15",
+      "kf16", "kf17", "kf18", "kf19",  "kf20",  "kf21",  "kf22",  "kf23",  "kf24"};
   std::vector<TerminalKeys::Sequence> sequences;
   for (const char* name : NAMES) {
     const char* bytes = capability(name);
@@ -608,8 +607,8 @@ void TerminalPlatform::read_terminal_size() {
 // --- Output. ---
 
 TerminalPlatform::TermState TerminalPlatform::save_term() const {
-  return {rendition_known_, rendition_, cursor_known_, cur_row_, cur_col_, region_top_,
-          region_bottom_};
+  return {rendition_known_, rendition_,  cursor_known_, cur_row_,
+          cur_col_,         region_top_, region_bottom_};
 }
 
 void TerminalPlatform::load_presented_cells() {
@@ -779,7 +778,9 @@ const std::string& TerminalPlatform::color_bytes(bool foreground, int color) con
 // What the bytes from `from` on come to on their way to the terminal.
 size_t TerminalPlatform::wire_size(const std::string& bytes, size_t from) const {
   size_t size = bytes.size() - from;
-  if (lf_returns_) size += static_cast<size_t>(std::count(bytes.begin() + static_cast<long>(from), bytes.end(), '\n'));
+  if (lf_returns_)
+    size +=
+        static_cast<size_t>(std::count(bytes.begin() + static_cast<long>(from), bytes.end(), '\n'));
   return size;
 }
 
@@ -930,14 +931,17 @@ TerminalPlatform::Scrolls TerminalPlatform::scroll_candidates() const {
   uint64_t new_key[SCREEN_ROWS];
   for (int r = 0; r < SCREEN_ROWS; r++)
     new_key[r] = row_changed_[r] ? row_key(&video[r * ROW_BYTES]) : presented_keys_[r];
-  auto same = [&](int new_row, int old_row) { return new_key[new_row] == presented_keys_[old_row]; };
+  auto same = [&](int new_row, int old_row) {
+    return new_key[new_row] == presented_keys_[old_row];
+  };
   bool unchanged[SCREEN_ROWS];
   for (int r = 0; r < SCREEN_ROWS; r++) unchanged[r] = same(r, r);
   // The shifts by which some row came from another.
   bool shifts[2][SCREEN_ROWS] = {};
   for (int r = 0; r < SCREEN_ROWS; r++)
     for (int o = 0; o < SCREEN_ROWS; o++)
-      if (o != r && !unchanged[r] && same(r, o)) shifts[o > r ? 1 : 0][o > r ? o - r : r - o] = true;
+      if (o != r && !unchanged[r] && same(r, o))
+        shifts[o > r ? 1 : 0][o > r ? o - r : r - o] = true;
 
   // Rows s..e now show what stood k rows below (up) or above.
   int best_gain = 0;
@@ -998,8 +1002,7 @@ void TerminalPlatform::draw_row(int row) {
     while (k > 0 && looks_same(cell(k - 1), last)) k--;
     int differs = 0;
     for (int c = k; c < SCREEN_COLS; c++) differs += looks_same(shown[c], cell(c)) ? 0 : 1;
-    if (differs >= 3 && erase_keeps(rendition_of(static_cast<uint8_t>(last >> 8))))
-      erase_from = k;
+    if (differs >= 3 && erase_keeps(rendition_of(static_cast<uint8_t>(last >> 8)))) erase_from = k;
   }
 
   // Writing there would scroll the whole terminal: that cell is left alone.

@@ -65,7 +65,7 @@ size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) const {
   std::string_view p = std::string_view(pending_).substr(at);
   uint8_t first = static_cast<uint8_t>(p[0]);
   if (first != ESC) {
-    key = first == 0      ? NO_MEANING          // Ctrl-@ is no extended key
+    key = first == 0      ? NO_MEANING         // Ctrl-@ is no extended key
           : first == 0x7F ? Key{{0x08, 0}, 1}  // Backspace as the PC gives it
           : first < 0x80  ? Key{{first, 0}, 1}
                           : NO_MEANING;

@@ -58,13 +58,29 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
       {"PgUp and PgDn", "\x1b[5~\x1b[6~", cat({PGUP, PGDN})},
       {"keypad Enter", "\x1bOM", {0x0D}},
       {"arrow and function keys", "\x1b[A\x1bOP\x1b[15~", cat({NONE, NONE, NONE})},
-      {"a modified key is one key", "\x1b[1;5A" "q", cat({NONE, {'q'}})},
+      {"a modified key is one key",
+       "\x1b[1;5A"
+       "q",
+       cat({NONE, {'q'}})},
       {"Ctrl with PgUp is not PgUp", "\x1b[5;5~", NONE},
-      {"Alt with a key", "\x1b" "1" "\x1bq", cat({NONE, NONE})},
-      {"Alt with a non-ASCII character", "\x1b\xc3\xa4" "b", cat({NONE, {'b'}})},
+      {"Alt with a key",
+       "\x1b"
+       "1"
+       "\x1bq",
+       cat({NONE, NONE})},
+      {"Alt with a non-ASCII character",
+       "\x1b\xc3\xa4"
+       "b",
+       cat({NONE, {'b'}})},
       {"non-ASCII characters", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", cat({NONE, NONE, NONE})},
-      {"a stray continuation byte", "\x80" "a", cat({NONE, {'a'}})},
-      {"a broken character keeps the next key", "\xe2" "a", cat({NONE, {'a'}})},
+      {"a stray continuation byte",
+       "\x80"
+       "a",
+       cat({NONE, {'a'}})},
+      {"a broken character keeps the next key",
+       "\xe2"
+       "a",
+       cat({NONE, {'a'}})},
       {"Escape alone", "\x1b", {0x1B}, true},
       {"Alt with O alone", "\x1bO", NONE, true},
       {"a sequence cut short", "\x1b[5", NONE, true},
@@ -74,8 +90,10 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
     TerminalKeys keys;
     Decoded d = decode(keys, {c.bytes});
     EXPECT_EQ(d.after_delay, c.keys) << c.what;
-    if (c.waits) EXPECT_TRUE(d.before_delay.empty()) << c.what;
-    else EXPECT_EQ(d.before_delay, c.keys) << c.what;
+    if (c.waits)
+      EXPECT_TRUE(d.before_delay.empty()) << c.what;
+    else
+      EXPECT_EQ(d.before_delay, c.keys) << c.what;
     EXPECT_FALSE(keys.waiting()) << c.what;
   }
 }
@@ -86,7 +104,9 @@ TEST(TerminalKeys, KeysThatArriveInPiecesWaitForTheirRest) {
   EXPECT_EQ(d.before_delay, PGDN);
 
   TerminalKeys utf8;
-  d = decode(utf8, {"\xe2", "\x82", "\xac" "r"});
+  d = decode(utf8, {"\xe2", "\x82",
+                    "\xac"
+                    "r"});
   EXPECT_EQ(d.before_delay, cat({NONE, {'r'}}));
 
   // An Escape and a key typed after the delay are two keys.

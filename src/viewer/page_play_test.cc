@@ -160,7 +160,8 @@ TEST(PagePlay, StatusLinesOfS2AndS3Pages) {
 
 // Row 23 of S2 and S3 pages, without its trailing blanks.
 const std::string S2_STATUS = std::string(25, ' ') + "Ctrl-S: pause    Ctrl-Q: resume";
-const std::string S3_STATUS = std::string(16, ' ') + "U or PgUp: scroll up     D or PgDn: scroll down";
+const std::string S3_STATUS =
+    std::string(16, ' ') + "U or PgUp: scroll up     D or PgDn: scroll down";
 
 TEST(LiveRegion, APageThatFitsLosesItsFirstLine) {
   PagePlayer p;
@@ -302,8 +303,8 @@ TEST(LineSteps, NextAndPrevLineWalkThePageLines) {
       // An S1 page: no colour byte after the line ends.
       {{CODE_END_PAGE, CODE_COLOR_0, 'a', 0, 'b', 'c', 0, 0, CODE_END_TEXT}, {1, 4, 7}, false},
       // An S3 page: each line after the first begins with its colour byte.
-      {{CODE_END_PAGE, CODE_COLOR_0, 'a', 0, CODE_COLOR_2, 'b', 0, CODE_COLOR_0, 'c', 0, CODE_COLOR_0,
-        CODE_END_PAGE},
+      {{CODE_END_PAGE, CODE_COLOR_0, 'a', 0, CODE_COLOR_2, 'b', 0, CODE_COLOR_0, 'c', 0,
+        CODE_COLOR_0, CODE_END_PAGE},
        {1, 4, 7, 10},
        true},
       // The last line of a topic without its line end.

@@ -1,4 +1,4 @@
-// For tests: topics written in markup, loaded from memory or from content files of a temporary directory.
+// For tests: topics in markup, loaded from memory or from the content files of a temporary folder.
 #pragma once
 
 #include <stdlib.h>

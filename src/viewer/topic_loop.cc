@@ -48,8 +48,8 @@ char* make_header_line() {
   put_text(work_line + TOPIC_TITLE_COLUMN, topic_title);
   put_text(work_line + PAGE_TITLE_COLUMN, cur_page->title);
   std::memcpy(work_line + PAGE_WORD_COLUMN, "page ", 5);
-  int digits = format_decimal(work_line + PAGE_NUMBER_COLUMN,
-                              static_cast<unsigned>(cur_page - toc + 1), 3);
+  int digits =
+      format_decimal(work_line + PAGE_NUMBER_COLUMN, static_cast<unsigned>(cur_page - toc + 1), 3);
   // One blank after the number: pages 10 and up fill the whole row.
   work_line[PAGE_NUMBER_COLUMN + digits] = ' ';
   work_line[PAGE_NUMBER_COLUMN + digits + 1] = '\0';
@@ -77,14 +77,10 @@ bool ends_page(int command) {
   switch (command) {
     case CMD_RETURN:
     case CMD_GO_TO_PAGE:
-    case CMD_PRINT:
-      return true;
-    case CMD_NEXT_PAGE:
-      return has_next_page();
-    case CMD_BACK_UP:
-      return !on_first_page();
-    default:
-      return false;
+    case CMD_PRINT: return true;
+    case CMD_NEXT_PAGE: return has_next_page();
+    case CMD_BACK_UP: return !on_first_page();
+    default: return false;
   }
 }
 
@@ -93,20 +89,11 @@ void next_opr(int command) {
   hide_cursor();
   // ends_page let Space and B through only where the move is possible.
   switch (command) {
-    case CMD_NEXT_PAGE:
-      cur_page++;
-      break;
-    case CMD_BACK_UP:
-      cur_page--;
-      break;
-    case CMD_GO_TO_PAGE:
-      go_to_page();
-      break;
-    case CMD_PRINT:
-      print_page();
-      break;
-    default:
-      internal_error(7);
+    case CMD_NEXT_PAGE: cur_page++; break;
+    case CMD_BACK_UP: cur_page--; break;
+    case CMD_GO_TO_PAGE: go_to_page(); break;
+    case CMD_PRINT: print_page(); break;
+    default: internal_error(7);
   }
 }
 

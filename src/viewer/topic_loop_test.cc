@@ -14,19 +14,23 @@
 namespace tutor {
 namespace {
 
-std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string pad(const std::string& text, size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
 
 TEST(HeaderLine, PageNineEndsInColumn78AndPageTenFillsTheRow) {
   FakeSession s;
   load_markup(numbered_pages(10));
 
   cur_page = &toc[8];
-  std::string nine = " " + pad("Numbered", 21) + " " + pad("Page 9", 35) + std::string(14, ' ') + "page 9 ";
+  std::string nine =
+      " " + pad("Numbered", 21) + " " + pad("Page 9", 35) + std::string(14, ' ') + "page 9 ";
   EXPECT_EQ(std::string(make_header_line()), nine);
   EXPECT_EQ(nine.size(), 79u);
 
   cur_page = &toc[9];
-  std::string ten = " " + pad("Numbered", 21) + " " + pad("Page 10", 35) + std::string(14, ' ') + "page 10 ";
+  std::string ten =
+      " " + pad("Numbered", 21) + " " + pad("Page 10", 35) + std::string(14, ' ') + "page 10 ";
   EXPECT_EQ(std::string(make_header_line()), ten);
   EXPECT_EQ(ten.size(), 80u);
 }
@@ -40,9 +44,12 @@ TEST(HeaderLine, LongTitlesStandInTheirColumns) {
   EXPECT_EQ(line.substr(58), std::string(14, ' ') + "page 1 ");
 }
 
-const char FIRST[] = "   Space: next page       G: go to page      P: print      R: return to menu   ";
-const char FULL[] = " Space: next page    B: back up   G: go to page   P: print   R: return to menu ";
-const char LAST[] = "     B: back up       G: go to page       P: print       R: return to menu     ";
+const char FIRST[] =
+    "   Space: next page       G: go to page      P: print      R: return to menu   ";
+const char FULL[] =
+    " Space: next page    B: back up   G: go to page   P: print   R: return to menu ";
+const char LAST[] =
+    "     B: back up       G: go to page       P: print       R: return to menu     ";
 
 TEST(PageFrame, ChoosesTheCommandLineByPlace) {
   struct Case {

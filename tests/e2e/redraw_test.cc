@@ -103,10 +103,9 @@ class Redraw : public testing::TestWithParam<Terminal> {
     size_t before = s.output().size();
     s.signal(SIGCONT);
     ASSERT_NO_FATAL_FAILURE(await_change(before));
-    std::string diff = differences(drawn, screen_of(s, GetParam().rows, GetParam().cols),
-                                   GetParam().cols);
-    EXPECT_EQ(diff, "") << "after " << step << ", drawn / redrawn:\n"
-                        << diff << before_dump;
+    std::string diff =
+        differences(drawn, screen_of(s, GetParam().rows, GetParam().cols), GetParam().cols);
+    EXPECT_EQ(diff, "") << "after " << step << ", drawn / redrawn:\n" << diff << before_dump;
   }
 
   void press(const std::string& key, const std::string& step) {
