@@ -3,7 +3,8 @@
 // The emulated video memory of Platform is the one picture of the screen. This
 // class shows it on the terminal: at every present() it sends what changed
 // since the last one, in one write, and it turns the terminal's key sequences
-// into the PC's key bytes. Only terminal.cc includes the curses headers.
+// into the PC's key bytes. terminal.cc wires the parts; only it and
+// terminal_caps.cc include the curses headers.
 #pragma once
 
 #include <array>
@@ -15,6 +16,8 @@
 #include "platform/linux_printer.h"
 #include "platform/linux_serial.h"
 #include "platform/platform.h"
+#include "platform/terminal_caps.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 
 struct _win_st;  // ncurses' WINDOW
@@ -65,17 +68,6 @@ class TerminalPlatform : public Platform {
   void end_program(int status) override;
 
  private:
-  // How attributes become terminal renditions.
-  enum class ColorMode { monochrome, eight, sixteen };
-  // A terminal rendition: colour numbers (-1 for the terminal's default),
-  // bold and reverse.
-  struct Rendition {
-    int fg = -1;
-    int bg = -1;
-    bool bold = false;
-    bool reverse = false;
-    bool operator==(const Rendition&) const = default;
-  };
   // A cell as shown on the terminal: character | attribute << 8, or UNKNOWN.
   static constexpr uint32_t UNKNOWN = 0x10000;
 
@@ -84,7 +76,6 @@ class TerminalPlatform : public Platform {
   // and decodes them into keys_; gives whether any came.
   bool take_in_keys(bool ready = false);
   bool read_key_bytes(bool ready);
-  static std::vector<TerminalKeys::Sequence> key_sequences();
   // Blocks in poll() until input, a signal or the timeout (-1: none).
   void wait_event(int timeout_ms);
   [[noreturn]] void end_on_closed_input();
@@ -162,34 +153,10 @@ class TerminalPlatform : public Platform {
   uint16_t equipment_ = EQUIPMENT_COLOR_80;
   ColorMode color_mode_ = ColorMode::monochrome;
   bool utf8_ = false;
-  bool back_color_erase_ = false;
   bool has_alternate_screen_ = false;
 
-  // Terminal capabilities, null where the terminal has none.
-  const char* cap_cup_ = nullptr;
-  const char* cap_cuf_ = nullptr;
-  const char* cap_cr_ = nullptr;
-  const char* cap_cud1_ = nullptr;
-  const char* cap_home_ = nullptr;
-  const char* cap_civis_ = nullptr;
-  const char* cap_cnorm_ = nullptr;
-  const char* cap_sgr0_ = nullptr;
-  const char* cap_bold_ = nullptr;
-  const char* cap_rev_ = nullptr;
-  const char* cap_setaf_ = nullptr;
-  const char* cap_setab_ = nullptr;
-  bool ansi_colors_ = true;  // setaf/setab; else setf/setb in the PC's colour order
-  const char* cap_el_ = nullptr;
-  const char* cap_clear_ = nullptr;
-  const char* cap_csr_ = nullptr;
-  const char* cap_ind_ = nullptr;
-  const char* cap_ri_ = nullptr;
-  const char* cap_il1_ = nullptr;
-  const char* cap_dl1_ = nullptr;
-  const char* cap_sync_ = nullptr;
-  const char* cap_bel_ = nullptr;
-  bool auto_margin_trap_ = false;  // writing the last cell scrolls the terminal
-  bool lf_returns_ = false;        // the tty sends a line feed as CR LF (ONLCR)
+  TerminalCaps caps_;        // null where the terminal has none
+  bool lf_returns_ = false;  // the tty sends a line feed as CR LF (ONLCR)
 
   // What the terminal shows.
   int term_rows_ = 0;

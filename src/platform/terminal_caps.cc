@@ -1,0 +1,59 @@
+// The terminal's capabilities: the table read from terminfo, and the expansion of its strings.
+#include "platform/terminal_caps.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <cstring>
+
+namespace tutor {
+
+namespace {
+
+constexpr const char* CAP_NAMES[] = {"cup",   "cuf",   "cr",   "cud1",  "home",  "civis",
+                                     "cnorm", "sgr0",  "bold", "rev",   "setaf", "setab",
+                                     "el",    "clear", "csr",  "ind",   "ri",    "il1",
+                                     "dl1",   "Sync",  "bel",  "smcup", "rmcup", "rmkx"};
+static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+}  // namespace
+
+const char* capability(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == '\0') return nullptr;
+  return s;
+}
+
+void TerminalCaps::load() {
+  for (size_t i = 0; i < strings.size(); i++) strings[i] = capability(CAP_NAMES[i]);
+  if ((*this)[Cap::rev] == nullptr) (*this)[Cap::rev] = capability("smso");
+  if ((*this)[Cap::setaf] == nullptr || (*this)[Cap::setab] == nullptr) {
+    (*this)[Cap::setaf] = capability("setf");
+    (*this)[Cap::setab] = capability("setb");
+    ansi_colors = false;
+  }
+  back_color_erase = flag("bce");
+  auto_margin_trap = flag("am") && !flag("xenl");
+  colors = tigetnum("colors");
+}
+
+const char* cap_param(const char* cap, int a) { return tiparm(cap, a); }
+const char* cap_param(const char* cap, int a, int b) { return tiparm(cap, a, b); }
+
+void append_cap_to(std::string& out, const char* cap) {
+  if (cap == nullptr) return;
+  for (const char* p = cap; *p; p++) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+}
+
+}  // namespace tutor
