@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -640,6 +641,7 @@ double mean_bytes(const std::vector<Change>& v) {
 
 double median_latency(const std::vector<Change>& v, double Change::*of = &Change::latency_ms) {
   std::vector<double> l;
+  l.reserve(v.size());
   for (const auto& c : v) l.push_back(c.*of);
   std::sort(l.begin(), l.end());
   if (l.empty()) return 0;
@@ -683,10 +685,11 @@ struct Report {
 
 double percentile_latency(const std::vector<Change>& v, double p) {
   std::vector<double> l;
+  l.reserve(v.size());
   for (const auto& c : v) l.push_back(c.latency_ms);
   std::sort(l.begin(), l.end());
   if (l.empty()) return 0;
-  return l[static_cast<size_t>(p * static_cast<double>(l.size() - 1) + 0.5)];
+  return l[static_cast<size_t>(std::lround(p * static_cast<double>(l.size() - 1)))];
 }
 
 void write_results(const std::string& path, const Figures& t, const Figures& l,

@@ -205,9 +205,9 @@ TEST(LineCompiler, CompileCodeResults) {
 
 TEST(LineCompiler, ColourCodesSetTheRememberedColour) {
   FakeSession s;
-  LineCompile("~C2a~zz~P1\n");
+  LineCompile first("~C2a~zz~P1\n");
   EXPECT_EQ(compile_color, CODE_COLOR_2);
-  LineCompile("~C3~C1\n");
+  LineCompile second("~C3~C1\n");
   EXPECT_EQ(compile_color, CODE_COLOR_1);
 }
 

@@ -19,7 +19,7 @@ int page_count() {
   return n;
 }
 
-std::string padded(std::string text, size_t width) {
+std::string padded(const std::string& text, size_t width) {
   return text + std::string(width - text.size(), ' ');
 }
 
@@ -178,8 +178,8 @@ TEST(LoadTopic, SizeLimit) {
     EXPECT_EQ(text_ptr, doc_base + TOPIC_BLOCK_SIZE - 1);
     EXPECT_EQ(*text_ptr, CODE_END_TEXT);
   }
-  for (std::string markup : {topic(TOPIC_BLOCK_SIZE - 3), topic(3 * TOPIC_BLOCK_SIZE),
-                             "T\n~S1 A\n" + std::string(TOPIC_BLOCK_SIZE, ' ') + "\nx\n"}) {
+  for (const std::string& markup : {topic(TOPIC_BLOCK_SIZE - 3), topic(3 * TOPIC_BLOCK_SIZE),
+                                    "T\n~S1 A\n" + std::string(TOPIC_BLOCK_SIZE, ' ') + "\nx\n"}) {
     FakeSession s;
     EXPECT_EQ(load_status(markup), 1);
     EXPECT_EQ(s.fake.stdout_text, "  Internal error: topic file too large. \n");

@@ -170,12 +170,13 @@ TEST_F(PrintTest, OtherKeyBeepsAndPrintingGoesOn) {
 
 TEST_F(PrintTest, YesInEitherCasePrints) {
   load_markup(dir, "T\n~S1 P\nx\n");
+  const std::string sheet = first_sheet_top("T", "P") + OFF + "x\n" + CLOSING + FORM_FEED;
   for (const char* key : {"Y", "y"}) {
     SCOPED_TRACE(key);
     s.fake.printed.clear();
     s.fake.add_keys(key);
     print_page();
-    EXPECT_EQ(s.fake.printed, first_sheet_top("T", "P") + OFF + "x\n" + CLOSING + FORM_FEED);
+    EXPECT_EQ(s.fake.printed, sheet);
   }
   EXPECT_EQ(s.fake.printer_opens, 2);
 }

@@ -126,14 +126,18 @@ std::vector<BadCase> bad_cases() {
   }
   const std::string topic = good_topic();
   const std::string data("AB\0CD", 5);
+  const std::string data_thrice = data + data + data;
+  const std::string cut_data("AB\0C", 4);
+  const std::string cut_data_thrice = cut_data + cut_data + cut_data;
   for (unsigned index = 0; index < 4; index++) {
     std::string file = TOPICS[index];
+    const std::string prefix = file + '_';
     auto add = [&](const std::string& what, const std::string& markup, Outcome outcome,
                    const std::string& text = "", const std::string& sent = "") {
-      cases.push_back({file + "_" + what, file, false, markup, "", outcome, text, {}, sent});
+      cases.push_back({prefix + what, file, false, markup, "", outcome, text, {}, sent});
     };
     cases.push_back({file + "_missing", file, true, "", "", Outcome::error, NOT_FOUND, {}, ""});
-    add("sound", topic, Outcome::quit, "", data + data + data);
+    add("sound", topic, Outcome::quit, "", data_thrice);
     add("empty", "", Outcome::error, PREMATURE_END);
     add("cut_in_the_topic_title", cut_after(topic, "Topic Ti"), Outcome::error, PREMATURE_END);
     add("cut_in_a_page_title", cut_after(topic, "~S3 Scroll pa"), Outcome::error, PREMATURE_END);
@@ -142,9 +146,8 @@ std::vector<BadCase> bad_cases() {
         PREMATURE_END);
     // The block runs to the end of the text; page 3 plays three times (Space,
     // the directory, the printout), and each play sends it.
-    add("cut_in_the_end_code", cut_after(topic, "CD~E"), Outcome::quit, "", data + data + data);
-    add("cut_in_a_transmit_block", cut_after(topic, "AB\nC"), Outcome::quit, "",
-        std::string("AB\0C", 4) + std::string("AB\0C", 4) + std::string("AB\0C", 4));
+    add("cut_in_the_end_code", cut_after(topic, "CD~E"), Outcome::quit, "", data_thrice);
+    add("cut_in_a_transmit_block", cut_after(topic, "AB\nC"), Outcome::quit, "", cut_data_thrice);
     // Each file its own random contents.
     cases.push_back({file + "_random_bytes",
                      file,

@@ -20,7 +20,7 @@
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 
-struct _win_st;  // ncurses' WINDOW
+struct _win_st;  // ncurses' WINDOW  NOLINT(bugprone-reserved-identifier)
 struct screen;   // ncurses' SCREEN
 
 namespace tutor {

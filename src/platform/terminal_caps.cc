@@ -22,7 +22,10 @@ bool flag(const char* name) { return tigetflag(name) > 0; }
 
 const char* capability(const char* name) {
   const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1) || *s == '\0') return nullptr;
+  // tigetstr returns (char*)-1 for a name that is not a string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  const char* not_a_string = reinterpret_cast<const char*>(-1);
+  if (s == nullptr || s == not_a_string || *s == '\0') return nullptr;
   return s;
 }
 

@@ -157,7 +157,8 @@ const std::string& TerminalPlatform::cup_bytes(int term_row, int term_col) const
   }
   size_t cells = static_cast<size_t>(term_rows_) * static_cast<size_t>(term_cols_);
   if (cup_cache_.size() != cells) cup_cache_.assign(cells, std::string());
-  std::string& bytes = cup_cache_[static_cast<size_t>(term_row * term_cols_ + term_col)];
+  std::string& bytes = cup_cache_[static_cast<size_t>(term_row) * static_cast<size_t>(term_cols_) +
+                                  static_cast<size_t>(term_col)];
   if (bytes.empty()) append_cap_to(bytes, cap_param(caps_[Cap::cup], term_row, term_col));
   return bytes;
 }

@@ -69,7 +69,11 @@ inline std::string numbered_pages(int pages) {
   std::string markup = "Numbered\n";
   for (int n = 1; n <= pages; n++) {
     std::string number = std::to_string(n);
-    markup += "~S1 Page " + number + "\ntext of page " + number + "\n";
+    markup += "~S1 Page ";
+    markup += number;
+    markup += "\ntext of page ";
+    markup += number;
+    markup += "\n";
   }
   return markup;
 }

@@ -22,7 +22,7 @@ struct BundledTopic {
 };
 void PrintTo(const BundledTopic& t, std::ostream* out) { *out << t.name; }
 
-std::string trim_right(std::string text) {
+std::string trim_right(const std::string& text) {
   size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }

@@ -104,6 +104,7 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
   std::vector<std::string> argv_strings{options.program};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (auto& a : argv_strings) argv.push_back(a.data());
   argv.push_back(nullptr);
   // Every run names its own devices: the machine's ports are never touched.
@@ -302,6 +303,7 @@ std::pair<int, int> PtySession::find(std::string_view text) const {
   for (int r = 0; r < rows_; r++) {
     // Columns count cells, not bytes: build the row cell by cell.
     std::vector<std::string> cells;
+    cells.reserve(static_cast<size_t>(cols_));
     for (int c = 0; c < cols_; c++) cells.push_back(cell(r, c).text);
     for (int c = 0; c < cols_; c++) {
       std::string joined;

@@ -248,10 +248,8 @@ TEST(Keys, EachSpecialKeyIsOneKeyWithoutMeaning) {
   PtySession& s = *run.tutor;
   ASSERT_NO_FATAL_FAILURE(to_menu(s));
   int bells = 0;
-  for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~",
-                          "\x1b"
-                          "1",
-                          "\x1bq", "\x1b", "ä", "€", "\x1b[5~"}) {
+  for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~", "\x1b\x31", "\x1bq", "\x1b",
+                          "ä", "€", "\x1b[5~"}) {
     s.send(key);
     bells++;
     ASSERT_SCREEN(s, s.bells() == bells)
