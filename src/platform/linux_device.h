@@ -10,6 +10,11 @@ namespace tutor {
 // unset or empty (TUTOR_LPT1 -> /dev/lp0, TUTOR_COM1 -> /dev/ttyS0).
 std::string device_path(const char* env_name, const char* fallback);
 
+// Whether `fd` is the terminal the program runs on: the device or file of its
+// standard input or output, or its controlling terminal (/dev/tty). Such a
+// device is never a port: it would take the program's own screen.
+bool is_programs_terminal(int fd);
+
 // Asked between the tries of a device wait; when it gives true the wait ends
 // at once as a time-out. The terminal sets it: a termination signal waits to
 // be acted on, and a stuck printer must not hold the program past it.

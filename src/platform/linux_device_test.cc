@@ -1,4 +1,4 @@
-// The bounded byte write of the Linux ports: its bound, and a wait cancelled at once.
+// What the Linux ports share: the bounded byte write, and the program's terminal refused.
 #include "platform/linux_device.h"
 
 #include <fcntl.h>
@@ -7,6 +7,11 @@
 
 #include <chrono>
 #include <string>
+
+#include "platform/linux_printer.h"
+#include "platform/linux_serial.h"
+#include "platform/platform.h"
+#include "platform/temp_dir.h"
 
 namespace tutor {
 namespace {
@@ -61,6 +66,24 @@ TEST(WriteByteBounded, CancelDoesNotStopAWriteThatGoesThrough) {
   EXPECT_EQ(byte, 'x');
   close(fds[0]);
   close(fds[1]);
+}
+
+// Standard output stands for the program's own terminal here: whatever it is
+// (a pipe, a file, a terminal), the ports refuse it.
+TEST(ProgramsTerminal, IsNeitherPrinterNorSerialPort) {
+  LinuxPrinter printer("/dev/stdout");
+  printer.open();
+  EXPECT_EQ(printer.status() & PRINTER_TIMEOUT, PRINTER_TIMEOUT);
+  EXPECT_EQ(printer.output('x') & PRINTER_TIMEOUT, PRINTER_TIMEOUT);
+  LinuxSerial port("/dev/stdout");
+  EXPECT_EQ(port.init(0xA6) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
+
+  TempDir dir;
+  std::string path = dir / "elsewhere";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(is_programs_terminal(fd));
+  close(fd);
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ void LinuxPrinter::open() {
   // O_NONBLOCK: a named pipe without a reader fails at once instead of
   // waiting, and the parallel-port driver does not refuse an off-line printer.
   fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ >= 0 && is_programs_terminal(fd_)) {
+    ::close(fd_);
+    fd_ = -1;
+    open_fault_ = PRINTER_TIMEOUT;
+    return;
+  }
   if (fd_ >= 0) return;
   switch (errno) {
     case ENOSPC: open_fault_ = PRINTER_OUT_OF_PAPER; break;

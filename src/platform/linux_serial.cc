@@ -29,6 +29,9 @@ constexpr std::chrono::milliseconds DRAIN_POLL{10};
 
 constexpr uint8_t LINES_UP = MODEM_CTS | MODEM_DSR;
 
+// The frame of a character: data bits, parity, stop bits.
+constexpr tcflag_t FRAME_BITS = CSIZE | PARENB | PARODD | CSTOPB;
+
 }  // namespace
 
 LinuxSerial::LinuxSerial(std::string path, std::chrono::milliseconds byte_timeout)
@@ -47,6 +50,11 @@ uint16_t LinuxSerial::init(uint8_t params) {
     // O_NOCTTY: the port never becomes the program's controlling terminal.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) return SERIAL_TIMEOUT;
+    if (is_programs_terminal(fd_)) {
+      ::close(fd_);
+      fd_ = -1;
+      return SERIAL_TIMEOUT;
+    }
     is_tty_ = isatty(fd_) == 1;
     breaks_seen_ = break_count();
   }
@@ -84,8 +92,17 @@ void serial_line_settings(termios& t, uint8_t params) {
 bool LinuxSerial::set_up_line(uint8_t params) {
   termios t;
   if (tcgetattr(fd_, &t) != 0) return false;
+  const tcflag_t device_frame = t.c_cflag & FRAME_BITS;
   serial_line_settings(t, params);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+    // A device that cannot have the frame (a pseudo-terminal keeps 8 data
+    // bits and no parity, and the C library then refuses every set-up after
+    // the first) is set up as far as it goes: the rest of the line, with the
+    // frame it has.
+    if (errno != EINVAL) return false;
+    t.c_cflag = (t.c_cflag & ~FRAME_BITS) | device_frame;
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  }
   baud_ = BAUDS[(params >> 5) & 0x07];
   // Start bit, 5 to 8 data bits, parity bit, 1 or 2 stop bits.
   bits_per_byte_ = 1 + 5 + (params & 0x03) + ((params & 0x08) ? 1 : 0) + ((params & 0x04) ? 2 : 1);

@@ -99,6 +99,25 @@ TEST(LinuxSerial, PseudoTerminalIsSetUpAndCarriesTheBytes) {
   EXPECT_EQ(pty.receive(block.size()), block);  // nothing translated or added
 }
 
+// A pseudo-terminal keeps its 8 data bits, and every set-up after the first
+// is refused for it (EINVAL): still a working port, block after block.
+TEST(LinuxSerial, PseudoTerminalTakesEveryBlockOfARun) {
+  Pty pty;
+  LinuxSerial port(pty.name());
+  for (int block = 1; block <= 3; block++) {
+    SCOPED_TRACE(block);
+    EXPECT_EQ(port.init(PARAMS_2400_7N2) & (LINE_FAULTS | SERIAL_THR_EMPTY), SERIAL_THR_EMPTY);
+    std::string data = "block " + std::to_string(block);
+    for (char c : data) port.send(static_cast<uint8_t>(c));
+    port.drain();
+    EXPECT_EQ(pty.receive(data.size()), data);
+    termios t;
+    ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+  }
+}
+
 TEST(LinuxSerial, ParameterByteChoosesTheLine) {
   struct Case {
     uint8_t params;

@@ -1,0 +1,183 @@
+// The real tutor with its ports on devices the tests make: pseudo-terminals, stuck pipes, its own
+// terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* BLOCK = "DATA-0123456789";  // the download of the fixture's page 4
+constexpr const char* DOWNLOAD_ERROR = "Error -- download not completed.";
+
+// The tutor on the first page of the fault topic, copied in as the third topic.
+struct DeviceRun {
+  TempDir dir;
+  std::unique_ptr<PtySession> tutor;
+
+  // With the environment variable naming one port's device.
+  DeviceRun(const std::string& variable, const std::string& device) {
+    add_content(dir, SCREEN_FILES);
+    dir.write("ALARMDES", read_file(std::string(E2E_CONTENT_DIR) + "/FAULTS"));
+    SessionOptions options = tutor_in(dir);
+    options.env = {{variable, device}};
+    tutor = std::make_unique<PtySession>(options);
+  }
+  PtySession& s() { return *tutor; }
+
+  void open_topic() {
+    ASSERT_TEXT(s(), "Press M");
+    s().send("c ");
+    ASSERT_TEXT(s(), "E2E MENU");
+    s().send("3");
+    ASSERT_TEXT(s(), "Before the pause");
+  }
+  void go_to(int page) {
+    s().send("g");
+    ASSERT_TEXT(s(), "DIRECTORY");
+    s().send(std::to_string(page) + "\r");
+    ASSERT_SCREEN(s(), s().row(0).ends_with("page " + std::to_string(page)));
+  }
+  // G and Enter alone: the same page again, from its first line.
+  void again() {
+    s().send("g");
+    ASSERT_TEXT(s(), "DIRECTORY");
+    s().send("\r");
+    ASSERT_SCREEN(s(), !s().contains("DIRECTORY"));
+  }
+  void quit() {
+    s().send("r");
+    ASSERT_TEXT(s(), "E2E MENU");
+    s().send("q");
+    EXPECT_TRUE(exited_with(s().wait_exit(), 0)) << s().dump();
+    expect_terminal_restored(s());
+  }
+};
+
+// A pseudo-terminal whose slave stands for the serial device; the test reads
+// the master.
+struct PtyDevice {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+  PtyDevice() {
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+  }
+  ~PtyDevice() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  // What arrived, waiting until `count` bytes came or a generous time passed.
+  std::string received(size_t count) const {
+    std::string bytes;
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[256];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+};
+
+class DownloadsInOneRun : public testing::TestWithParam<int> {};
+
+// A pseudo-terminal keeps 8 data bits when 7 are asked for, and every set-up
+// after the first is refused for it: each block must still go out whole.
+TEST_P(DownloadsInOneRun, EachReachesAPseudoTerminal) {
+  PtyDevice device;
+  ASSERT_FALSE(device.path.empty());
+  DeviceRun run("TUTOR_COM1", device.path);
+  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.go_to(4));
+  for (int block = 1; block <= GetParam(); block++) {
+    SCOPED_TRACE("download " + std::to_string(block));
+    if (block > 1) {
+      ASSERT_NO_FATAL_FAILURE(run.again());
+    }
+    ASSERT_SCREEN(s, s.contains("Sent.") || s.contains(DOWNLOAD_ERROR));
+    EXPECT_FALSE(s.contains(DOWNLOAD_ERROR)) << s.dump();
+    EXPECT_EQ(device.received(std::string(BLOCK).size()), BLOCK);
+  }
+  termios line;
+  ASSERT_EQ(tcgetattr(device.slave, &line), 0);
+  EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B2400));
+  run.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Serial, DownloadsInOneRun, testing::Values(2, 5),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "_downloads";
+                         });
+
+struct OwnTerminalCase {
+  const char* name;
+  const char* variable;  // TUTOR_COM1 or TUTOR_LPT1
+  const char* path;
+};
+void PrintTo(const OwnTerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class OwnTerminal : public testing::TestWithParam<OwnTerminalCase> {};
+
+// The terminal the tutor runs on, named as a port, is a port that is not
+// ready: its modes stay the tutor's and no device bytes reach its screen.
+TEST_P(OwnTerminal, IsNeverADevice) {
+  const OwnTerminalCase& c = GetParam();
+  DeviceRun run(c.variable, c.path);
+  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  PtySession& s = run.s();
+  termios before = s.modes();
+  bool serial = std::string(c.variable) == "TUTOR_COM1";
+  if (serial) {
+    ASSERT_NO_FATAL_FAILURE(run.go_to(4));
+    ASSERT_SCREEN(s, s.contains("Sent.") || s.contains(DOWNLOAD_ERROR));
+    EXPECT_TRUE(s.contains(DOWNLOAD_ERROR)) << s.dump();
+    EXPECT_EQ(s.output().find(BLOCK), std::string::npos);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(run.go_to(5));
+    s.send("p");
+    ASSERT_TEXT(s, "Print page?");
+    s.send("y");
+    ASSERT_SCREEN(s, s.contains(">>> Error in printing <<<") || s.row(24).ends_with("menu"));
+    EXPECT_TRUE(s.contains(">>> Error in printing <<<")) << s.dump();
+    EXPECT_EQ(s.output().find("an interactive tutorial"), std::string::npos);  // the banner
+    s.send("x");
+    ASSERT_SCREEN(s, !s.contains("Error in printing") && s.contains("A page to print."));
+  }
+  termios after = s.modes();
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  run.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, OwnTerminal,
+                         testing::Values(OwnTerminalCase{"com1_dev_tty", "TUTOR_COM1", "/dev/tty"},
+                                         OwnTerminalCase{"com1_stdin", "TUTOR_COM1", "/dev/stdin"},
+                                         OwnTerminalCase{"lpt1_dev_tty", "TUTOR_LPT1", "/dev/tty"},
+                                         OwnTerminalCase{"lpt1_stdout", "TUTOR_LPT1",
+                                                         "/dev/stdout"}),
+                         [](const testing::TestParamInfo<OwnTerminalCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace e2e
