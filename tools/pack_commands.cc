@@ -26,6 +26,7 @@ const char USAGE[] =
     "       tutor-pack decode SRC DEST\n"
     "       tutor-pack check [--image|--topic] [--stored] [--strict] FILE...\n"
     "       tutor-pack show [--image|--topic] [--stored] FILE\n"
+    "       tutor-pack play FILE [--page N] [--stored] [--watch]\n"
     "SRC or DEST \"-\" is standard input or output; --strict makes warnings fail.\n";
 
 // Width of a text row, and the text rows of an S1 page (rows 2 to 22).
@@ -458,7 +459,8 @@ int usage(PackStreams& io) {
   return 2;
 }
 
-// The bundled screen images by name; a markup source may add ".txt".
+}  // namespace
+
 bool is_image_name(std::string name) {
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
@@ -467,6 +469,8 @@ bool is_image_name(std::string name) {
     name.resize(name.size() - 4);
   return name == "LOGO.SCR" || name == "MENU.SCR" || name == "ORDER";
 }
+
+namespace {
 
 int encode_or_decode(bool encode, const std::vector<std::string>& args, PackStreams& io) {
   if (args.size() != 3) return usage(io);
@@ -508,24 +512,8 @@ int check_file(const std::string& path, const CompileOptions& options, PackStrea
                std::string* show) {
   std::string data;
   if (!read_input(path, io, data)) return 1;
-  std::string name = display_name(path);
-  std::string stored, markup;
-  if (options.stored) {
-    stored = data;
-    markup = decode_text(stored);
-  } else {
-    if (refuse_eight_bit(name, data, io)) return 1;
-    markup = data;
-    stored = encode_text(markup);
-  }
   bool image = options.kind ? options.kind == 1 : is_image_name(path);
-  CheckResult result = check_stored(stored, markup, image, show);
-  for (const Finding& f : result.findings) {
-    if (show && !f.error) continue;
-    io.err += located(name, markup, f.offset, f.error, f.message);
-  }
-  bool failed = result.has_error() || (options.strict && !result.findings.empty());
-  return failed ? 1 : 0;
+  return check_contents(display_name(path), data, options.stored, image, options.strict, io, show);
 }
 
 int check_command(const std::vector<std::string>& args, PackStreams& io) {
@@ -546,6 +534,27 @@ int show_command(const std::vector<std::string>& args, PackStreams& io) {
 }
 
 }  // namespace
+
+int check_contents(const std::string& name, const std::string& data, bool stored, bool image,
+                   bool strict, PackStreams& io, std::string* show, std::string* stored_form) {
+  std::string stored_text, markup;
+  if (stored) {
+    stored_text = data;
+    markup = decode_text(stored_text);
+  } else {
+    if (refuse_eight_bit(name, data, io)) return 1;
+    markup = data;
+    stored_text = encode_text(markup);
+  }
+  CheckResult result = check_stored(stored_text, markup, image, show);
+  for (const Finding& f : result.findings) {
+    if (show && !f.error) continue;
+    io.err += located(name, markup, f.offset, f.error, f.message);
+  }
+  if (stored_form) *stored_form = std::move(stored_text);
+  bool failed = result.has_error() || (strict && !result.findings.empty());
+  return failed ? 1 : 0;
+}
 
 bool CheckResult::has_error() const {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });

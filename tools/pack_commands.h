@@ -72,4 +72,17 @@ struct CheckResult {
 CheckResult check_stored(std::string_view stored, std::string_view markup, bool image,
                          std::string* show = nullptr);
 
+// check on the contents of one file, named `name` in its findings: appends
+// them to io.err as check writes them, one line each, and gives check's
+// status (1 for an error, or with `strict` for any finding). `stored` says
+// the data is in the stored form; *stored_form, when given, receives that
+// form of it.
+int check_contents(const std::string& name, const std::string& data, bool stored, bool image,
+                   bool strict, PackStreams& io, std::string* show = nullptr,
+                   std::string* stored_form = nullptr);
+
+// The bundled screen images by name (LOGO.SCR, MENU.SCR, ORDER), in any
+// folder; a markup source may add ".txt".
+bool is_image_name(std::string name);
+
 }  // namespace tutor

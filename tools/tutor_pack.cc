@@ -1,12 +1,15 @@
-// tutor-pack: prepares, checks and shows the tutor's content files.
+// tutor-pack: prepares, checks, shows and plays the tutor's content files.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pack_commands.h"
+#include "pack_play.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // play takes the terminal; the other commands never touch it.
+  if (!args.empty() && args[0] == "play") return tutor::run_play_command(args);
   tutor::PackStreams io;
   io.in = stdin;
   int status = tutor::run_pack_command(args, io);

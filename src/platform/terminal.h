@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ class TerminalPlatform : public Platform {
   void present() override;
   void restore_terminal() override;
   void write_stdout(std::string_view text) override;
+
+  // A descriptor polled with the keyboard in every wait: when it is
+  // readable, `ready` is called from inside the wait, which then goes on
+  // (or ends, if `ready` throws). The tutor sets none.
+  void set_wait_descriptor(int fd, std::function<void()> ready) {
+    wait_fd_ = fd;
+    wait_ready_ = std::move(ready);
+  }
 
   // What was drawn before a device is used shows while the device may hold
   // the program ("Printing current page.", the rows before a download).
@@ -201,6 +210,8 @@ class TerminalPlatform : public Platform {
   std::deque<uint8_t> keys_;
   TerminalKeys key_bytes_;
   int empty_reads_ = 0;  // input looked readable and gave nothing
+  int wait_fd_ = -1;
+  std::function<void()> wait_ready_;
 
   // time_of_day: the local time at start-up carried on by the monotonic clock.
   int64_t start_local_ns_ = 0;  // since local midnight

@@ -72,8 +72,8 @@ void TerminalPlatform::wait_for_key(uint32_t hundredths) {
 }
 
 void TerminalPlatform::wait_event(int timeout_ms) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
-  int n = poll(fds, 2, timeout_ms);
+  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {wait_fd_, POLLIN, 0}};
+  int n = poll(fds, 3, timeout_ms);
   if (n < 0) {
     service_signals();
     return;
@@ -82,6 +82,11 @@ void TerminalPlatform::wait_event(int timeout_ms) {
     drain_signal_pipe();
   }
   service_signals();
+  if (active_ && fds[2].revents != 0) {
+    // A descriptor that fails would wake every poll: it is dropped.
+    if (fds[2].revents & (POLLERR | POLLNVAL)) wait_fd_ = -1;
+    if (wait_ready_) wait_ready_();
+  }
   if (!active_ || fds[0].revents == 0) return;
   // What came, read at once: the poll saw it.
   if (take_in_keys((fds[0].revents & POLLIN) != 0)) {

@@ -108,14 +108,18 @@ void run_topic(const char* name) {
     release_topic();
     return;
   }
+  view_topic();
+  release_topic();
+}
+
+void view_topic() {
   for (;;) {
     draw_page_frame();
     text_ptr = cur_page->text;
     int command = play_page();
-    if (command == CMD_RETURN) break;
+    if (command == CMD_RETURN) return;
     next_opr(command);
   }
-  release_topic();
 }
 
 }  // namespace tutor

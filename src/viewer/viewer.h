@@ -12,6 +12,8 @@ extern char work_line[83];
 
 // Topic loop and frame.
 void run_topic(const char* name);
+// Frames and plays the loaded topic's pages from cur_page on, until R.
+void view_topic();
 void draw_page_frame();
 char* make_header_line();
 uint8_t* cmd_line_first();

@@ -1,0 +1,179 @@
+// tutor-pack play in a pseudo-terminal: the page from its source, played again at each save.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The PREVIEW fixture's source, with its second page's first line and the
+// header of that page as given.
+std::string preview_source(const std::string& line = "Second page, first line.",
+                           const std::string& header = "~S1 Second page") {
+  return "Preview Fixture\n"
+         "~S1 First page\n"
+         "Page one of the preview.\n" +
+         header + "\n" + line +
+         "~WI\n"
+         "After the wait.\n"
+         "~S2 Third page\n"
+         "Third page text.\n"
+         "The third page's last line.\n";
+}
+
+// Saves as an editor does: a new file beside the old one, renamed over it.
+void save_by_rename(const TempDir& dir, const std::string& name, const std::string& text) {
+  dir.write(name + ".new", text);
+  ASSERT_EQ(rename(dir.file(name + ".new").c_str(), dir.file(name).c_str()), 0);
+}
+
+SessionOptions play_in(const TempDir& dir, std::vector<std::string> args) {
+  SessionOptions options;
+  options.program = TUTOR_PACK_BINARY;
+  options.args = std::move(args);
+  options.cwd = dir.path();
+  return options;
+}
+
+TEST(Play, WatchPlaysEachCleanSaveAndKeepsTheLastGoodPageOtherwise) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  PtySession s(play_in(dir, {"play", "--watch", "PREVIEW.txt", "--page", "2"}));
+  ASSERT_TEXT(s, "Second page, first line.");
+  EXPECT_NE(s.row(0).find("Second page"), std::string::npos) << s.dump();
+  EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
+  s.send("\r");
+  ASSERT_TEXT(s, "After the wait.");
+
+  // A changed line: the page plays again from its start, up to its wait.
+  auto saved = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "PREVIEW.txt", preview_source("Line CHANGED.")));
+  ASSERT_TEXT(s, "Line CHANGED.");
+  auto latency = std::chrono::duration<double, std::milli>(Clock::now() - saved).count();
+  std::cout << "save to screen: " << latency << " ms\n";
+  RecordProperty("save_to_screen_ms", std::to_string(latency));
+  EXPECT_LT(latency, 3000) << "only a hang should take this long";
+  EXPECT_FALSE(s.contains("After the wait.")) << s.dump();
+  EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
+
+  // A broken header: the page stays, check's first finding on the status row.
+  ASSERT_NO_FATAL_FAILURE(
+      save_by_rename(dir, "PREVIEW.txt", preview_source("Broken.", "~S4 Second page")));
+  ASSERT_SCREEN(s, s.row(23).find("PREVIEW.txt:4:1: warning: '~S4'") == 0);
+  EXPECT_TRUE(s.contains("Line CHANGED.")) << s.dump();
+  EXPECT_FALSE(s.contains("Broken.")) << s.dump();
+  EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
+  // The page still takes its keys.
+  s.send("\r");
+  ASSERT_TEXT(s, "After the wait.");
+
+  // Fixed: it plays again, and the finding is gone.
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "PREVIEW.txt", preview_source("Line FIXED.")));
+  ASSERT_TEXT(s, "Line FIXED.");
+  EXPECT_EQ(s.row(23), "") << s.dump();
+
+  // A topic that got shorter shows its last page.
+  ASSERT_NO_FATAL_FAILURE(
+      save_by_rename(dir, "PREVIEW.txt", "Preview Fixture\n~S1 Only page\nThe only page.\n"));
+  ASSERT_TEXT(s, "The only page.");
+  EXPECT_NE(s.row(0).find("page 1"), std::string::npos) << s.dump();
+
+  s.send("r");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+TEST(Play, StoredTopicPlaysFromTheGivenPageInTheTutorsFrameUntilQ) {
+  TempDir dir;
+  add_content(dir, {"PREVIEW"});
+  PtySession s(play_in(dir, {"play", "--stored", "PREVIEW", "--page", "3"}));
+  // As in the tutor, the S2 region scrolls once its text is done.
+  ASSERT_TEXT(s, "The third page's last line.");
+  EXPECT_NE(s.row(0).find("Third page"), std::string::npos) << s.dump();
+  EXPECT_NE(s.row(23).find("Ctrl-S: pause"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.row(24).find("     B: back up"), 0u) << s.dump();
+  // The keys of a page, as in the tutor: B goes back.
+  s.send("b");
+  ASSERT_TEXT(s, "Second page, first line.");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+TEST(Play, ScreenImageShowsUntilAKey) {
+  TempDir dir;
+  add_content(dir, {"LOGO.SCR"});
+  PtySession s(play_in(dir, {"play", "--stored", "LOGO.SCR"}));
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  s.send("x");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+TEST(Play, PrintingGoesToTheDeviceTutorLpt1Names) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  dir.write("lpt1", "");
+  SessionOptions options = play_in(dir, {"play", "PREVIEW.txt"});
+  options.env.emplace_back("TUTOR_LPT1", dir.file("lpt1"));
+  PtySession s(options);
+  ASSERT_TEXT(s, "Page one of the preview.");
+  s.send("p");
+  ASSERT_TEXT(s, "Print page?");
+  s.send("y");
+  ASSERT_SCREEN(s, s.row(24).find("Space: next page") != std::string::npos);
+  EXPECT_NE(read_file(dir.file("lpt1")).find("Page one of the preview."), std::string::npos);
+  s.send("r");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+// What play refuses before it takes the terminal.
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
+class PlayRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(PlayRefuses, WithAMessageAndTheTerminalUntouched) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  dir.write("EMPTY.txt", "Title only\n");
+  SessionOptions options = play_in(dir, GetParam().args);
+  PtySession s(options);
+  EXPECT_TRUE(exited_with(s.wait_exit(), GetParam().status)) << s.dump();
+  s.settle();
+  EXPECT_TRUE(s.contains(GetParam().message)) << s.dump();
+  EXPECT_FALSE(s.alternate_screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, PlayRefuses,
+    testing::Values(
+        Refusal{"MissingFile", {"play", "NONE.txt"}, 1, "cannot read NONE.txt"},
+        Refusal{"NoPages",
+                {"play", "EMPTY.txt"},
+                1,
+                "EMPTY.txt:1:1: error: nothing follows the topic title line"},
+        Refusal{"PageBeyondTheLast",
+                {"play", "PREVIEW.txt", "--page", "4"},
+                1,
+                "PREVIEW.txt has 3 pages: there is no page 4"},
+        Refusal{"PageOfAnImage", {"play", "LOGO.SCR", "--page", "2"}, 2, "--page is for topics"},
+        Refusal{"NoFile", {"play", "--watch"}, 2, "usage: tutor-pack play FILE"},
+        Refusal{"TwoFiles", {"play", "A.txt", "B.txt"}, 2, "usage: tutor-pack play FILE"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

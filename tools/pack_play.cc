@@ -1,0 +1,317 @@
+// tutor-pack play: the tutor's topic loop on the terminal, fed from a source file and its saves.
+#include "pack_play.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "content/compile_text.h"
+#include "content/compiled_text.h"
+#include "content/topic.h"
+#include "driver/driver.h"
+#include "driver/keyboard.h"
+#include "file_watch.h"
+#include "pack_commands.h"
+#include "platform/terminal.h"
+#include "viewer/viewer.h"
+
+namespace tutor {
+
+namespace {
+
+constexpr int STATUS_ROW = 23;
+
+struct PlayOptions {
+  std::string file;
+  int page = 1;
+  bool page_given = false;
+  bool stored = false;
+  bool watch = false;
+};
+
+bool parse_play_options(const std::vector<std::string>& args, PlayOptions& options) {
+  for (size_t i = 1; i < args.size(); i++) {
+    const std::string& a = args[i];
+    if (a == "--page") {
+      if (++i == args.size()) return false;
+      const std::string& n = args[i];
+      if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      options.page = std::atoi(n.c_str());
+      options.page_given = true;
+      if (options.page < 1 || options.page > MAX_PAGES) return false;
+    } else if (a == "--stored") {
+      options.stored = true;
+    } else if (a == "--watch") {
+      options.watch = true;
+    } else if (a.empty() || a[0] == '-' || !options.file.empty()) {
+      return false;
+    } else {
+      options.file = a;
+    }
+  }
+  return !options.file.empty();
+}
+
+// A source as check found it: the stored form when it plays, and the first
+// of check's findings, if any, as one line.
+struct Source {
+  bool compiles = false;
+  std::string stored;
+  std::string finding;
+  std::string findings;  // all of them, as check writes them
+};
+
+Source read_source(const PlayOptions& options, bool image) {
+  Source source;
+  std::ifstream in(options.file, std::ios::binary);
+  std::ostringstream data;
+  if (in) data << in.rdbuf();
+  if (!in || in.bad()) {
+    source.findings =
+        "tutor-pack: cannot read " + options.file + ": " + std::strerror(errno) + "\n";
+  } else {
+    PackStreams io;
+    int status = check_contents(options.file, data.str(), options.stored, image, false, io, nullptr,
+                                &source.stored);
+    source.compiles = status == 0;
+    source.findings = io.err;
+  }
+  source.finding = source.findings.substr(0, source.findings.find('\n'));
+  return source;
+}
+
+// The loaded topic and the play's place in it, kept aside while check
+// compiles a new text with the same globals, and put back after.
+class LiveTopic {
+ public:
+  LiveTopic()
+      : platform_(&platform()),
+        doc_base_(doc_base),
+        cur_page_(cur_page),
+        text_ptr_(text_ptr),
+        cur_attr_(cur_attr) {
+    std::memcpy(toc_, toc, sizeof toc);
+    std::memcpy(title_, topic_title, sizeof title_);
+    doc_base = nullptr;  // check releases the topic it compiles, not this one
+  }
+  ~LiveTopic() {
+    std::memcpy(toc, toc_, sizeof toc);
+    std::memcpy(topic_title, title_, sizeof title_);
+    doc_base = doc_base_;
+    cur_page = cur_page_;
+    text_ptr = text_ptr_;
+    cur_attr = cur_attr_;
+    set_platform(platform_);
+  }
+  LiveTopic(const LiveTopic&) = delete;
+  LiveTopic& operator=(const LiveTopic&) = delete;
+
+ private:
+  Platform* platform_;
+  TocEntry toc_[TOC_SIZE];
+  char title_[TOPIC_TITLE_SIZE];
+  uint8_t* doc_base_;
+  TocEntry* cur_page_;
+  uint8_t* text_ptr_;
+  uint8_t cur_attr_;
+};
+
+int page_count() {
+  int n = 0;
+  while (n < MAX_PAGES && toc[n].text) n++;
+  return n;
+}
+
+// The pages of a topic in its stored form, compiled aside (0 where the
+// compiler stops); the platform in use is left unset.
+int count_pages(const std::string& stored) {
+  QuietPlatform quiet;
+  set_platform(&quiet);
+  int pages = 0;
+  try {
+    compile_topic_stored(stored);
+    pages = page_count();
+  } catch (const CompilerExit&) {
+  }
+  release_topic();
+  set_platform(nullptr);
+  return pages;
+}
+
+// Thrown from a wait when the file was saved and compiles cleanly: the play
+// stops where it is and begins again with the new text.
+struct Reload {};
+// Thrown from a key read when Q ends the preview.
+struct EndPreview {};
+
+// The tutor's terminal, with the preview's own ends: Q ends it wherever a key
+// is read, except while the printer is held (there Q stops the printing, as
+// in the tutor), and a finding stands on the status row once the display is on.
+class PreviewTerminal : public TerminalPlatform {
+ public:
+  uint8_t read_key_byte() override {
+    uint8_t byte = TerminalPlatform::read_key_byte();
+    // The second byte of an extended key (0x51 is PgDn) is no letter.
+    bool letter = !after_extended_;
+    after_extended_ = byte == KEY_EXTENDED && letter;
+    if (letter && !printing_ && (byte == 'q' || byte == 'Q')) throw EndPreview{};
+    return byte;
+  }
+  void present() override {
+    if (!finding_.empty() && display_enabled) {
+      uint8_t attr = active_attributes()[1];
+      for (int c = 0; c < SCREEN_COLS; c++) {
+        char ch = c < static_cast<int>(finding_.size()) ? finding_[c] : ' ';
+        store_cell((STATUS_ROW * SCREEN_COLS + c) * 2, static_cast<uint8_t>(ch), attr);
+      }
+      finding_.clear();
+    }
+    TerminalPlatform::present();
+  }
+  void printer_open() override {
+    printing_ = true;
+    TerminalPlatform::printer_open();
+  }
+  void printer_close() override {
+    TerminalPlatform::printer_close();
+    printing_ = false;
+  }
+  // Shown on the status row at the next present() with the display on;
+  // empty for none.
+  void show_finding(const std::string& text) { finding_ = text; }
+
+ private:
+  bool after_extended_ = false;
+  bool printing_ = false;
+  std::string finding_;
+};
+
+class Preview {
+ public:
+  Preview(const PlayOptions& options, bool image, Source first)
+      : options_(options), image_(image), current_(std::move(first)) {}
+
+  // Plays until R or Q; gives the exit status.
+  int run() {
+    std::string problem;
+    if (options_.watch && !watch_.open(options_.file, &problem)) {
+      std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
+      return 1;
+    }
+    if (!terminal_.start(&problem)) {
+      std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
+      return 1;
+    }
+    set_platform(&terminal_);
+    // The display question is left out: colour wherever the terminal has it.
+    color_adapter =
+        (terminal_.equipment_word() & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_MONOCHROME ? 0 : 1;
+    hide_cursor();
+    if (options_.watch) terminal_.set_wait_descriptor(watch_.fd(), [this] { on_watch(); });
+    terminal_.show_finding(current_.finding);
+    int page = options_.page;
+    for (;;) {
+      try {
+        if (image_)
+          play_image();
+        else
+          play_topic(page);
+        break;
+      } catch (const Reload&) {
+        if (cur_page != nullptr) page = static_cast<int>(cur_page - toc) + 1;
+        release_topic();
+        current_ = std::move(next_);
+      } catch (const EndPreview&) {
+        break;
+      }
+    }
+    release_topic();
+    restore_console();
+    return 0;
+  }
+
+ private:
+  void play_image() {
+    uint8_t* image = compile_image_stored(current_.stored);
+    show_screen(image);
+    std::free(image);
+    read_key();
+  }
+
+  void play_topic(int page) {
+    compile_topic_stored(current_.stored);
+    int count = page_count();
+    cur_page = &toc[(page < count ? page : count) - 1];
+    view_topic();
+  }
+
+  // The watch descriptor is readable: a save that plays ends the wait it
+  // came in; any other leaves the page as it is, with check's first finding.
+  void on_watch() {
+    if (!watch_.saved()) return;
+    Source source;
+    int pages = 0;
+    {
+      LiveTopic kept;
+      source = read_source(options_, image_);
+      if (source.compiles && !image_) pages = count_pages(source.stored);
+    }
+    if (source.compiles && !image_ && pages == 0)
+      source.finding = options_.file + ": no page header: nothing to play";
+    if (!source.compiles || !source.finding.empty()) {
+      terminal_.show_finding(source.finding);
+      return;
+    }
+    terminal_.show_finding("");
+    next_ = std::move(source);
+    throw Reload{};
+  }
+
+  PlayOptions options_;
+  bool image_;
+  Source current_;
+  Source next_;
+  FileWatch watch_;
+  PreviewTerminal terminal_;
+};
+
+}  // namespace
+
+int run_play_command(const std::vector<std::string>& args) {
+  PlayOptions options;
+  if (!parse_play_options(args, options)) {
+    std::fputs("usage: tutor-pack play FILE [--page N] [--stored] [--watch]\n", stderr);
+    return 2;
+  }
+  bool image = is_image_name(options.file);
+  if (image && options.page_given) {
+    std::fputs("tutor-pack: --page is for topics; a screen image has no pages\n", stderr);
+    return 2;
+  }
+  Source source = read_source(options, image);
+  if (!source.compiles) {
+    std::fputs(source.findings.c_str(), stderr);
+    return 1;
+  }
+  if (!image) {
+    int pages = count_pages(source.stored);
+    if (pages == 0) {
+      std::fprintf(stderr, "tutor-pack: %s has no page header: nothing to play\n",
+                   options.file.c_str());
+      return 1;
+    }
+    if (options.page > pages) {
+      std::fprintf(stderr, "tutor-pack: %s has %d page%s: there is no page %d\n",
+                   options.file.c_str(), pages, pages == 1 ? "" : "s", options.page);
+      return 1;
+    }
+  }
+  return Preview(options, image, std::move(source)).run();
+}
+
+}  // namespace tutor
