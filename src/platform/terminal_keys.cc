@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends for its keys into the PC's key bytes.
 #include "platform/terminal_keys.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "driver/keyboard.h"
@@ -10,8 +11,16 @@ namespace tutor {
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-// No key sends more; a longer run after CSI is taken as one key there.
+constexpr uint8_t BEL = 0x07;
+// No key sends more; a longer run after CSI is one key with what follows it.
 constexpr size_t LONGEST_SEQUENCE = 32;
+// X10 mouse report: ESC [ M and three bytes of button and position.
+constexpr size_t X10_MOUSE_LENGTH = 6;
+
+bool is_parameter(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+// After ESC: DCS, SOS, OSC, PM and APC, strings that run up to ST.
+bool starts_string(uint8_t b) { return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_'; }
 
 using Key = TerminalKeys::Key;
 constexpr Key NO_MEANING = {{KEY_EXTENDED, SCAN_NONE}, 2};
@@ -36,12 +45,52 @@ void TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
   size_t done = 0;
   Key key{};
   while (done < pending_.size()) {
+    if (swallow_ != Swallow::none) {
+      done += swallow(done, delay_passed);
+      if (swallow_ != Swallow::none) break;  // all of it so far, or ESC waits
+      continue;
+    }
     size_t length = next_key(done, delay_passed, key);
     if (length == 0) break;
     for (int i = 0; i < key.count; i++) keys.push_back(key.bytes[i]);
     done += length;
   }
   pending_.erase(0, done);
+  // Nothing more came in time: what was swallowed is over.
+  if (delay_passed) swallow_ = Swallow::none;
+}
+
+size_t TerminalKeys::swallow(size_t at, bool delay_passed) {
+  size_t i = at;
+  for (; i < pending_.size(); i++) {
+    uint8_t b = static_cast<uint8_t>(pending_[i]);
+    if (swallow_ == Swallow::control) {
+      if (is_final(b)) {
+        swallow_ = Swallow::none;
+        return i + 1 - at;
+      }
+      if (!is_parameter(b)) break;  // no part of it: the next key
+    } else if (b == BEL) {
+      swallow_ = Swallow::none;
+      return i + 1 - at;
+    } else if (b == ESC) {
+      if (i + 1 == pending_.size()) {
+        if (delay_passed) i++;  // an ST cut short
+        return i - at;          // else waits: it may be ST
+      }
+      if (pending_[i + 1] == '\\') {
+        swallow_ = Swallow::none;
+        return i + 2 - at;
+      }
+      break;  // another sequence cuts the string off
+    }
+    if (++swallowed_ >= STRING_LIMIT) {
+      swallow_ = Swallow::none;
+      return i + 1 - at;
+    }
+  }
+  if (i < pending_.size()) swallow_ = Swallow::none;
+  return i - at;
 }
 
 // The bytes of one character from `at`: a UTF-8 character whole, or as much
@@ -61,7 +110,7 @@ size_t TerminalKeys::character_length(size_t at, bool delay_passed) const {
   return length;
 }
 
-size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) const {
+size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) {
   std::string_view p = std::string_view(pending_).substr(at);
   uint8_t first = static_cast<uint8_t>(p[0]);
   if (first != ESC) {
@@ -97,12 +146,25 @@ size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) const {
   key = NO_MEANING;
   uint8_t second = static_cast<uint8_t>(p[1]);
   size_t length = 0;
-  if (second == '[') {
-    // CSI: parameter bytes, then one final byte.
+  if (second == '[' && p.size() > 2 && p[2] == 'M') {
+    // X10 mouse report: its three bytes may be any, letters among them.
+    if (p.size() < X10_MOUSE_LENGTH && !delay_passed) return 0;
+    return std::min(p.size(), X10_MOUSE_LENGTH);
+  } else if (second == '[') {
+    // CSI: parameter and intermediate bytes, then one final byte.
     size_t i = 2;
-    while (i < p.size() && i < LONGEST_SEQUENCE && p[i] >= 0x20 && p[i] <= 0x3F) i++;
+    while (i < p.size() && i < LONGEST_SEQUENCE && is_parameter(static_cast<uint8_t>(p[i]))) i++;
+    if (i == LONGEST_SEQUENCE) {
+      swallow_ = Swallow::control;
+      swallowed_ = i;
+      return i;
+    }
     if (i == p.size() && !delay_passed) return 0;
-    length = i < p.size() && p[i] >= 0x40 && p[i] <= 0x7E ? i + 1 : i;
+    length = i < p.size() && is_final(static_cast<uint8_t>(p[i])) ? i + 1 : i;
+  } else if (starts_string(second)) {
+    swallow_ = Swallow::string;
+    swallowed_ = 0;
+    return 2;
   } else if (second == 'O') {
     // SS3: one more byte.
     if (p.size() == 2 && !delay_passed) return 0;

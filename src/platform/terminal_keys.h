@@ -19,6 +19,12 @@ namespace tutor {
 // special key, Alt with a key, Ctrl-@ and each non-ASCII character as the
 // extended key 0x00 0x7F, which means nothing anywhere; an Escape alone as
 // 0x1B; other bytes as they are.
+//
+// What the terminal sends unasked is one key without meaning each, never the
+// letters inside it: mouse reports (X10 and SGR), focus events, paste
+// markers, and the strings DCS, OSC, APC, PM and SOS up to their end (ST, or
+// BEL). A string is swallowed for at most STRING_LIMIT bytes, and only while
+// it keeps coming: when the escape delay passes, it is over.
 class TerminalKeys {
  public:
   // The sequences of this terminal's keys and the bytes each stands for;
@@ -39,18 +45,29 @@ class TerminalKeys {
   // Moves the keys that are whole into `keys`; with `delay_passed`, also what
   // waits for more, as the keys it starts with.
   void decode(std::deque<uint8_t>& keys, bool delay_passed);
-  // Bytes wait that may be the start of a longer key.
-  bool waiting() const { return !pending_.empty(); }
+  // Bytes wait that may be the start of a longer key, or a string is being
+  // swallowed.
+  bool waiting() const { return !pending_.empty() || swallow_ != Swallow::none; }
+
+  static constexpr size_t STRING_LIMIT = 4096;
 
  private:
   // How many bytes the key at `at` of `pending_` takes, and its bytes in
-  // `key`; 0 where it may go on beyond what has come.
-  size_t next_key(size_t at, bool delay_passed, Key& key) const;
+  // `key`; 0 where it may go on beyond what has come. May start a swallow.
+  size_t next_key(size_t at, bool delay_passed, Key& key);
   size_t character_length(size_t at, bool delay_passed) const;
+  // How many bytes from `at` belong to what is being swallowed; ends the
+  // swallow where it ends.
+  size_t swallow(size_t at, bool delay_passed);
+
+  // The rest of a control sequence too long for a key, or of a string.
+  enum class Swallow { none, control, string };
 
   std::vector<Sequence> sequences_;
   bool utf8_ = true;
   std::string pending_;
+  Swallow swallow_ = Swallow::none;
+  size_t swallowed_ = 0;  // bytes swallowed of the current one
 };
 
 }  // namespace tutor

@@ -81,6 +81,32 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
        "\xe2"
        "a",
        cat({NONE, {'a'}})},
+      {"X10 mouse report, letters in it",
+       "\x1b[M rq"
+       "a",
+       cat({NONE, {'a'}})},
+      {"SGR mouse press and release", "\x1b[<0;120;34M\x1b[<0;120;34m", cat({NONE, NONE})},
+      {"focus in and out", "\x1b[I\x1b[O", cat({NONE, NONE})},
+      {"paste markers around the text", "\x1b[200~hi\x1b[201~", cat({NONE, {'h', 'i'}, NONE})},
+      {"DCS to ST",
+       "\x1bP1$r0m\x1b\\"
+       "q",
+       cat({NONE, {'q'}})},
+      {"OSC to BEL",
+       "\x1b]11;rgb:ffff/0000/0000\x07"
+       "q",
+       cat({NONE, {'q'}})},
+      {"OSC to ST", "\x1b]10;rgb:0000/0000/0000\x1b\\", NONE},
+      {"APC and PM", "\x1b_Gi=1;OK\x1b\\\x1b^rq\x1b\\", cat({NONE, NONE})},
+      {"a string cut off by a key", "\x1bPqr\x1b[5~", cat({NONE, PGUP})},
+      {"a string never ended", "\x1bPqrq", NONE},
+      {"a control sequence too long for a key",
+       "\x1b[" + std::string(40, '1') +
+           "q"
+           "b",
+       cat({NONE, {'b'}})},
+      {"a string past the limit", "\x1bP" + std::string(TerminalKeys::STRING_LIMIT, 'r') + "q",
+       cat({NONE, {'q'}})},
       {"Escape alone", "\x1b", {0x1B}, true},
       {"Alt with O alone", "\x1bO", NONE, true},
       {"a sequence cut short", "\x1b[5", NONE, true},
@@ -108,6 +134,27 @@ TEST(TerminalKeys, KeysThatArriveInPiecesWaitForTheirRest) {
                     "\xac"
                     "r"});
   EXPECT_EQ(d.before_delay, cat({NONE, {'r'}}));
+
+  // Unasked input in pieces: one key as soon as it begins, nothing of it
+  // after, and the keys after it.
+  TerminalKeys dcs;
+  d = decode(dcs, {"\x1bP1$r", "0m\x1b", "\\q"});
+  EXPECT_EQ(d.before_delay, cat({NONE, {'q'}}));
+  TerminalKeys mouse;
+  d = decode(mouse, {"\x1b[M", " r", "qp"});
+  EXPECT_EQ(d.before_delay, cat({NONE, {'p'}}));
+
+  // A string that stops coming is over when the delay has passed.
+  TerminalKeys stalled;
+  std::deque<uint8_t> got;
+  stalled.add("\x1b]11;", 5);
+  stalled.decode(got, false);
+  EXPECT_TRUE(stalled.waiting());
+  stalled.decode(got, true);
+  EXPECT_FALSE(stalled.waiting());
+  stalled.add("q", 1);
+  stalled.decode(got, false);
+  EXPECT_EQ(Bytes(got.begin(), got.end()), cat({NONE, {'q'}}));
 
   // An Escape and a key typed after the delay are two keys.
   TerminalKeys two;
