@@ -13,8 +13,12 @@ for p in less strace time libbenchmark-dev libvterm-dev; do
   fi
 done
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTUTOR_BENCH=ON >/dev/null
-cmake --build "$build" --target compile_bench peer_bench logo_cpu -j"$(nproc)" >/dev/null
+cmake --build "$build" --target compile_bench peer_bench logo_cpu play_bench -j"$(nproc)" >/dev/null
 "$build/bench/compile_bench" --benchmark_format=json --benchmark_out="$build/compile_bench.json" \
   --benchmark_out_format=json >/dev/null
 "$build/bench/logo_cpu" "$build/tutorial"
-"$build/bench/peer_bench" "$root/bench/RESULTS.md" "$build/compile_bench.json"
+status=0
+"$build/bench/peer_bench" "$root/bench/RESULTS.md" "$build/compile_bench.json" || status=$?
+# The live preview's section goes after the rest of RESULTS.md.
+"$build/bench/play_bench" "$root/bench/RESULTS.md" || status=$?
+exit $status
