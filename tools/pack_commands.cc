@@ -29,9 +29,11 @@ const char USAGE[] =
     "       tutor-pack play FILE [--page N] [--stored] [--watch]\n"
     "SRC or DEST \"-\" is standard input or output; --strict makes warnings fail.\n";
 
-// Width of a text row, and the text rows of an S1 page (rows 2 to 22).
+// Width of a text row, the text rows of an S1 page (rows 2 to 22) and the
+// rows of the region of S2 and S3 pages (rows 2 to 21).
 constexpr int SCREEN_WIDTH = 80;
 constexpr int S1_TEXT_ROWS = 21;
+constexpr int REGION_ROWS = 20;
 // Compiled bytes a screen image may hold: its last 26 bytes stay 0x00.
 constexpr int IMAGE_ROOM = SCREEN_IMAGE_SIZE - 26;
 
@@ -356,15 +358,34 @@ class Checker {
     for (int i = 0; i < MAX_PAGES && toc[i].text; i++) {
       size_t begin = static_cast<size_t>(toc[i].text - doc_base) + 2;
       size_t end = toc[i + 1].text ? static_cast<size_t>(toc[i + 1].text - doc_base) : length;
-      look_at_lines(begin, end, toc[i].kind == KIND_S1);
-      look_at_transmits(begin, end);
+      uint16_t kind = toc[i].kind;
+      Rows rows = look_at_lines(begin, end, kind == KIND_S1);
+      look_at_transmits(begin, end, kind == KIND_S3);
+      // Drawn with the display off, such a page is first seen after the
+      // closing scroll of its live region, which has taken its first line.
+      if (kind == KIND_S2 && rows.count <= REGION_ROWS && !rows.display_on)
+        warn(header_offsets_[static_cast<size_t>(i)],
+             "S2 page of " + std::to_string(REGION_ROWS) +
+                 " lines or fewer with no wait or pause: its first line scrolls off before "
+                 "the page is shown");
+      // Scrolling brings in a line only up to its line end.
+      bool ends_line = end - begin >= 2 && base_[end - 2] == CODE_END_LINE;
+      if (kind == KIND_S3 && !toc[i + 1].text && rows.count > REGION_ROWS && !ends_line)
+        warn(markup_.size(), "S3 page longer than " + std::to_string(REGION_ROWS) +
+                                 " lines ends the file without a line end: its last line "
+                                 "never scrolls into view");
     }
   }
 
+  struct Rows {
+    int count = 0;            // rows the text takes as it plays
+    bool display_on = false;  // a wait or pause shows the page before its end
+  };
+
   // Counts and measures the rows a page or image shows. On a page the data of
   // a transmit block that is carried out takes no row, as when it plays.
-  void look_at_lines(size_t begin, size_t end, bool s1_page, bool page = true) {
-    int lines = 0;
+  Rows look_at_lines(size_t begin, size_t end, bool s1_page, bool page = true) {
+    Rows rows;
     bool sending = false;
     for (size_t i = begin; i < end;) {
       if (sending) {
@@ -373,8 +394,8 @@ class Checker {
         sending = false;
         if (i >= end) break;
       }
-      lines++;
-      if (s1_page && lines == S1_TEXT_ROWS + 1) {
+      rows.count++;
+      if (s1_page && rows.count == S1_TEXT_ROWS + 1) {
         warn(line_begin(markup_, source_of(i)), "S1 page longer than " +
                                                     std::to_string(S1_TEXT_ROWS) +
                                                     " lines: the rest is not shown");
@@ -383,7 +404,10 @@ class Checker {
       uint8_t reported = 0;  // the wait or transmit code the line reports at its end
       for (; i < end && base_[i] != CODE_END_LINE; i++) {
         if (base_[i] == CODE_TX_BEGIN || base_[i] == CODE_WAIT) reported = base_[i];
-        if (is_pause_code(base_[i])) reported = 0;  // the line goes on with a fresh result
+        if (is_pause_code(base_[i])) {
+          reported = 0;  // the line goes on with a fresh result
+          rows.display_on = true;
+        }
         if (!is_kept(base_[i])) continue;
         if (++columns == SCREEN_WIDTH + 1)
           warn(source_of(i), "line wider than " + std::to_string(SCREEN_WIDTH) + " columns");
@@ -391,13 +415,23 @@ class Checker {
       if (i < end) {
         i++;  // the line end
         sending = page && reported == CODE_TX_BEGIN;
+        if (reported == CODE_WAIT) rows.display_on = true;
       }
     }
+    return rows;
   }
 
-  void look_at_transmits(size_t begin, size_t end) {
+  void look_at_transmits(size_t begin, size_t end, bool s3_page) {
     for (size_t i = begin; i < end; i++) {
       if (base_[i] != CODE_TX_BEGIN) continue;
+      // Each line of such a page begins with a colour byte, which goes out
+      // with the data; and the data lines, skipped when the page is first
+      // drawn, come in as text when it is scrolled.
+      if (s3_page)
+        warn(source_of(i),
+             "transmit block on an S3 page: its data lines are sent with the colour byte "
+             "that begins each, cut to 0x01 to 0x04 on the 7-bit line, and scrolling shows "
+             "them as text");
       size_t line_end = i;
       while (line_end < end && base_[line_end] != CODE_END_LINE) line_end++;
       for (size_t j = i + 1; j < line_end; j++) {

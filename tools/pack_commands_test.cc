@@ -189,10 +189,24 @@ TEST(PackCheck, Findings) {
        "3:6: warning: transmit block without its end: no ~ET on a later line of the page\n"},
       {"wait after a transmit code", "T\n~S1 A\n~TX now~WI\ndata\n~ET\n",
        "3:8: warning: a wait or pause after ~TX on its line: the block is never sent\n"},
-      {"a sound transmit block",
+      {"transmit block on an S3 page",
        "T\n~S3 A\nsend~P1\n~TX\n\x02"
        "data\x03\n~ET done\n",
-       ""},
+       "4:1: warning: transmit block on an S3 page: its data lines are sent with the colour "
+       "byte that begins each, cut to 0x01 to 0x04 on the 7-bit line, and scrolling shows "
+       "them as text\n"},
+      {"S2 page that fits, with no wait or pause",
+       "T\n~S2 A\n" + lines_of(18, "l\n") + "~TX\ndata\n~ET\n~S2 B\n" + lines_of(21, "m\n"),
+       "2:1: warning: S2 page of 20 lines or fewer with no wait or pause: its first line "
+       "scrolls off before the page is shown\n"},
+      {"S2 pages that fit, shown by a pause or a wait",
+       "T\n~S2 A\n" + lines_of(19, "l\n") + "x~P1\n~S2 B\n" + lines_of(19, "m\n") + "y ~WI\n", ""},
+      {"long S3 page without a line end at the end of the file",
+       "T\n~S3 A\n" + lines_of(20, "l\n") + "last",
+       "23:5: warning: S3 page longer than 20 lines ends the file without a line end: its last "
+       "line never scrolls into view\n"},
+      {"S3 pages that end the file well", "T\n~S3 A\n" + lines_of(20, "l\n") + "last\n", ""},
+      {"short S3 page without a line end", "T\n~S3 A\n" + lines_of(19, "l\n") + "last", ""},
       {"codes dropped at a page start", "T\n~S1 A\n\n ~P2 ~C1\nx\n~WI\n",
        "4:1: warning: a line with no visible character at a page start is dropped with its "
        "codes\n"},

@@ -24,7 +24,7 @@ std::string preview_source(const std::string& line = "Second page, first line.",
          "~WI\n"
          "After the wait.\n"
          "~S2 Third page\n"
-         "Third page text.\n"
+         "Third page text.~P1\n"
          "The third page's last line.\n";
 }
 
