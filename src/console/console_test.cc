@@ -19,7 +19,7 @@ struct ConsoleTest : ::testing::Test {
   void SetUp() override { color_adapter = 1; }
 
   // Points text_ptr at a copy of the bytes.
-  void use(std::initializer_list<int> bytes) {
+  void use(std::initializer_list<uint8_t> bytes) {
     text.assign(bytes.begin(), bytes.end());
     text_ptr = text.data();
   }
@@ -35,7 +35,7 @@ TEST_F(ConsoleTest, EmptyLineDrawsNothingAndSteps) {
 }
 
 TEST_F(ConsoleTest, EndBytesStopAndStay) {
-  for (int end : {CODE_END_PAGE, CODE_END_TEXT}) {
+  for (uint8_t end : {CODE_END_PAGE, CODE_END_TEXT}) {
     use({'a', 'b', end});
     EXPECT_EQ(render_line(1), end);
     EXPECT_EQ(pos(), 2u);

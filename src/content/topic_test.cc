@@ -103,7 +103,7 @@ TEST(LoadTopic, TitlesAreCutOrFilled) {
   EXPECT_EQ(toc[2].title, padded("Tabhere and ~C1", 33));
   // title[0] is stored whatever it is: here the CR of a bare header.
   EXPECT_EQ(toc[3].kind, KIND_S3);
-  EXPECT_EQ(toc[3].title, "\r" + std::string(34, ' '));
+  EXPECT_EQ(toc[3].title, padded("\r", 35));
   EXPECT_EQ(dump_compiled(toc[3].text, text_ptr), "{S3}{C0}Not a title\n{C0}");
 
   FakeSession s2;
