@@ -1,19 +1,22 @@
 #!/bin/sh
 # Builds tutor and either starts the bundled tutorial or runs every test.
 #
-#   ./build.sh play    build, then start the tutorial in this terminal
-#   ./build.sh test    build, then run every test
+#   ./build.sh play    build what playing needs, then start the tutorial in this terminal
+#   ./build.sh build   the same build, without starting the tutorial
+#   ./build.sh test    build everything, the tests too, then run every test
 #
-# BUILD_DIR (default build) and CMAKE_ARGS choose the build; missing Debian
-# packages are installed when run as root, and named otherwise.
+# BUILD_DIR (default build) and CMAKE_ARGS choose the build, EXTRA_PACKAGES
+# names more Debian packages to install. Missing Debian packages are installed
+# when run as root, and named otherwise.
 set -eu
 
 cd "$(dirname "$0")"
 what=${1:-}
+play_packages="cmake g++ make pkg-config libncurses-dev"
 case "$what" in
-  play) packages="cmake g++ make pkg-config libncurses-dev" ;;
-  test) packages="cmake g++ make pkg-config libncurses-dev libvterm-dev libgtest-dev" ;;
-  *) echo "usage: ./build.sh play|test" >&2; exit 2 ;;
+  play|build) packages=$play_packages; tests=OFF ;;
+  test) packages="$play_packages libvterm-dev libgtest-dev"; tests=ON ;;
+  *) echo "usage: ./build.sh play|build|test" >&2; exit 2 ;;
 esac
 if [ -n "${EXTRA_PACKAGES:-}" ]; then packages="$packages $EXTRA_PACKAGES"; fi
 
@@ -25,6 +28,7 @@ if [ -n "$missing" ]; then
   if [ "$(id -u)" = 0 ]; then
     echo "Installing:$missing"
     apt-get update
+    # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
   else
     echo "Missing Debian packages:$missing" >&2
@@ -36,11 +40,13 @@ fi
 build=${BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 # shellcheck disable=SC2086
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} >/dev/null
+if ! cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUTOR_TESTS=$tests ${CMAKE_ARGS:-}; then
+  echo "build.sh: CMake could not configure the build in $build; its messages are above." >&2
+  exit 1
+fi
 cmake --build "$build" -j "$jobs"
 
-if [ "$what" = play ]; then
-  cd "$build/tutorial"
-  exec ../tutor
-fi
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+case "$what" in
+  play) cd "$build/tutorial" && exec ../tutor ;;
+  test) ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
+esac
