@@ -107,6 +107,33 @@ TEST(Play, StoredTopicPlaysFromTheGivenPageInTheTutorsFrameUntilQ) {
   expect_terminal_restored(s);
 }
 
+// PgDn arrives as 0 and 0x51, which is 'Q': it scrolls and does not end the preview.
+TEST(Play, PgDnScrollsAnS3PageAndOnlyTheKeyQEnds) {
+  TempDir dir;
+  std::string topic = "Scroll Fixture\n~S3 Long page\n";
+  for (int i = 1; i <= 22; i++) topic += "Line " + std::to_string(i) + ".\n";
+  dir.write("SCROLL.txt", topic);
+  PtySession s(play_in(dir, {"play", "SCROLL.txt"}));
+  ASSERT_TEXT(s, "Line 20.");
+  s.send("\x1b[6~");
+  ASSERT_TEXT(s, "Line 21.");
+  EXPECT_TRUE(s.running());
+  s.send("Q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+// A file check only warns about plays, with the first warning on the status row.
+TEST(Play, WarningsAtTheStartShowTheFirstOnTheStatusRow) {
+  TempDir dir;
+  dir.write("WARN.txt", "Warned Fixture\n~S1 Page\nA ~Zz code that is none.\n");
+  PtySession s(play_in(dir, {"play", "WARN.txt"}));
+  ASSERT_TEXT(s, "A  code that is none.");
+  ASSERT_SCREEN(s, s.row(23).find("WARN.txt:3:3: warning: '~Zz' is no code") == 0);
+  s.send("r");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
 TEST(Play, ScreenImageShowsUntilAKey) {
   TempDir dir;
   add_content(dir, {"LOGO.SCR"});
