@@ -134,6 +134,32 @@ TEST(Play, WarningsAtTheStartShowTheFirstOnTheStatusRow) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
 
+// No display question: colour where the terminal has it, the monochrome set under NO_COLOR.
+TEST(Play, ColourUnlessNoColor) {
+  for (bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "NO_COLOR");
+    TempDir dir;
+    dir.write("PREVIEW.txt", preview_source());
+    SessionOptions options = play_in(dir, {"play", "PREVIEW.txt"});
+    if (!colour) options.env.emplace_back("NO_COLOR", "1");
+    PtySession s(options);
+    ASSERT_TEXT(s, "Page one of the preview.");
+    Cell header = s.cell(0, 1);
+    Cell text = s.cell(2, 0);
+    if (colour) {
+      EXPECT_FALSE(header.reverse);
+      EXPECT_NE(header.bg, -1);
+      EXPECT_NE(text.fg, -1);
+    } else {
+      EXPECT_TRUE(header.reverse);
+      EXPECT_EQ(header.bg, -1);
+      EXPECT_EQ(text.fg, -1);
+    }
+    s.send("r");
+    EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  }
+}
+
 TEST(Play, ScreenImageShowsUntilAKey) {
   TempDir dir;
   add_content(dir, {"LOGO.SCR"});
