@@ -41,7 +41,9 @@ TEST(ReadCommand, KeyTable) {
       {"\x1b", CMD_NONE},
       {std::string("\0\x49", 2), CMD_SCROLL_UP},
       {std::string("\0\x51", 2), CMD_SCROLL_DOWN},
-      {std::string("\0\x48", 2), CMD_NONE},
+      {std::string("\0\x48", 2), CMD_SCROLL_UP},    // the Up arrow
+      {std::string("\0\x50", 2), CMD_SCROLL_DOWN},  // the Down arrow
+      {std::string("\0\x4b", 2), CMD_NONE},         // the Left arrow
       {std::string("\0\x7f", 2), CMD_NONE},
       {"\xd1", CMD_QUIT},  // a byte above 127 is reduced to its low 7 bits
   };

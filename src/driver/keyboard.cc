@@ -31,8 +31,8 @@ CommandCode read_command() {
     case KEY_EXTENDED: {
       // The second byte is always consumed, so it never counts as a key.
       uint8_t scan = read_key();
-      if (scan == SCAN_PGUP) return CMD_SCROLL_UP;
-      if (scan == SCAN_PGDN) return CMD_SCROLL_DOWN;
+      if (scan == SCAN_PGUP || scan == SCAN_UP) return CMD_SCROLL_UP;
+      if (scan == SCAN_PGDN || scan == SCAN_DOWN) return CMD_SCROLL_DOWN;
       return CMD_NONE;
     }
     default: return CMD_NONE;

@@ -25,9 +25,11 @@ enum CommandCode : int {
   CMD_ENTER = 16,
 };
 
-// Extended-key second bytes.
+// Extended-key second bytes. The Up and Down arrows scroll as U and D do.
 constexpr uint8_t KEY_EXTENDED = 0x00;
+constexpr uint8_t SCAN_UP = 0x48;
 constexpr uint8_t SCAN_PGUP = 0x49;
+constexpr uint8_t SCAN_DOWN = 0x50;
 constexpr uint8_t SCAN_PGDN = 0x51;
 constexpr uint8_t SCAN_NONE = 0x7F;  // a special key that means nothing anywhere
 

@@ -138,8 +138,8 @@ bool TerminalPlatform::read_key_bytes(bool ready) {
   return true;
 }
 
-// The sequences this terminal's description gives its keys: PgUp, PgDn and
-// keypad Enter, and the rest that mean nothing here.
+// The sequences this terminal's description gives its keys: PgUp, PgDn, the
+// Up and Down arrows and keypad Enter, and the rest that mean nothing here.
 std::vector<TerminalKeys::Sequence> terminal_key_sequences() {
   static const char* const NAMES[] = {
       "kpp",  "knp",  "kent", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1",
@@ -154,6 +154,8 @@ std::vector<TerminalKeys::Sequence> terminal_key_sequences() {
     TerminalKeys::Key key = {{KEY_EXTENDED, SCAN_NONE}, 2};
     if (std::strcmp(name, "kpp") == 0) key = {{KEY_EXTENDED, SCAN_PGUP}, 2};
     if (std::strcmp(name, "knp") == 0) key = {{KEY_EXTENDED, SCAN_PGDN}, 2};
+    if (std::strcmp(name, "kcuu1") == 0) key = {{KEY_EXTENDED, SCAN_UP}, 2};
+    if (std::strcmp(name, "kcud1") == 0) key = {{KEY_EXTENDED, SCAN_DOWN}, 2};
     if (std::strcmp(name, "kent") == 0) key = {{0x0D, 0}, 1};
     sequences.push_back({bytes, key});
   }

@@ -25,8 +25,9 @@ bool starts_string(uint8_t b) { return b == 'P' || b == 'X' || b == ']' || b == 
 using Key = TerminalKeys::Key;
 constexpr Key NO_MEANING = {{KEY_EXTENDED, SCAN_NONE}, 2};
 
-// PgUp, PgDn and keypad Enter as most terminals send them, for where the
-// terminal's description does not name them.
+// PgUp, PgDn, the Up and Down arrows (in both cursor-key modes) and keypad
+// Enter as most terminals send them, for where the terminal's description
+// does not name them.
 struct Standard {
   const char* bytes;
   Key key;
@@ -34,6 +35,10 @@ struct Standard {
 constexpr Standard STANDARD[] = {
     {"\x1b[5~", {{KEY_EXTENDED, SCAN_PGUP}, 2}},
     {"\x1b[6~", {{KEY_EXTENDED, SCAN_PGDN}, 2}},
+    {"\x1b[A", {{KEY_EXTENDED, SCAN_UP}, 2}},
+    {"\x1b[B", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
+    {"\x1bOA", {{KEY_EXTENDED, SCAN_UP}, 2}},
+    {"\x1bOB", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
     {"\x1bOM", {{0x0D, 0}, 1}},
 };
 

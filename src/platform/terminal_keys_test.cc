@@ -14,6 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes PGUP = {0x00, 0x49};
 const Bytes PGDN = {0x00, 0x51};
+const Bytes UP = {0x00, 0x48};
+const Bytes DOWN = {0x00, 0x50};
 const Bytes NONE = {0x00, 0x7F};
 
 Bytes cat(std::initializer_list<Bytes> parts) {
@@ -57,7 +59,10 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
       {"Ctrl-@ means nothing", std::string(1, '\0'), NONE},
       {"PgUp and PgDn", "\x1b[5~\x1b[6~", cat({PGUP, PGDN})},
       {"keypad Enter", "\x1bOM", {0x0D}},
-      {"arrow and function keys", "\x1b[A\x1bOP\x1b[15~", cat({NONE, NONE, NONE})},
+      {"Up and Down in either cursor-key mode", "\x1b[A\x1b[B\x1bOA\x1bOB",
+       cat({UP, DOWN, UP, DOWN})},
+      {"Left, Right, Home and function keys", "\x1b[D\x1bOC\x1b[H\x1bOP\x1b[15~",
+       cat({NONE, NONE, NONE, NONE, NONE})},
       {"a modified key is one key",
        "\x1b[1;5A"
        "q",

@@ -176,6 +176,43 @@ TEST(Topic, ScrollPageMovesOneLineAsATerminalScroll) {
   EXPECT_EQ(s.row(2), "line 01");
 }
 
+// The Up and Down arrows, in either cursor-key mode, scroll as U and D do;
+// where U and D mean nothing, they beep as U and D do.
+TEST(Topic, ArrowKeysScrollAsUAndD) {
+  TopicRun run;
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  PtySession& s = *run.tutor;
+  s.send("1");
+  ASSERT_TEXT(s, "Page one text.");
+  s.send("\x1bOA");  // Up on a plain page
+  ASSERT_SCREEN(s, s.bells() == 1);
+
+  s.send(" ");
+  ASSERT_TEXT(s, "line 20");
+  s.send("\x1b[B");
+  ASSERT_SCREEN(s, s.row(21) == "line 21");
+  s.send("\x1bOB");
+  ASSERT_SCREEN(s, s.row(21) == "line 22");
+  EXPECT_EQ(s.row(2), "line 03");
+  s.send("\x1b[A");
+  ASSERT_SCREEN(s, s.row(2) == "line 02");
+  s.send("\x1bOA");
+  ASSERT_SCREEN(s, s.row(2) == "line 01");
+  EXPECT_EQ(s.row(21), "line 20");
+  // At the top Up does nothing, without a beep; Left means nothing and beeps.
+  s.send("\x1b[A");
+  s.send("\x1b[D");
+  ASSERT_SCREEN(s, s.bells() == 2);
+
+  s.send("r");
+  ASSERT_TEXT(s, "E2E MENU");
+  s.send("\x1b[B");  // Down on the menu
+  ASSERT_SCREEN(s, s.bells() == 3);
+  s.settle();
+  EXPECT_EQ(s.bells(), 3);
+  EXPECT_TRUE(s.contains("E2E MENU"));
+}
+
 // A second pseudo-terminal stands in for the device on COM1.
 struct SerialDevice {
   int master = -1;
