@@ -52,6 +52,10 @@ uint8_t form_feed_line[] = {FORM_FEED, CODE_END_LINE};
 constexpr int BANNER_NUMBER_COLUMN = 75;
 char banner[78];
 
+// Q came while the printer held a byte: nothing more is sent, and the
+// printout ends as after Q between lines.
+bool stopped_in_byte = false;
+
 uint8_t* as_text(char* line) { return reinterpret_cast<uint8_t*>(line); }
 
 // render_line only reads the text it is pointed at.
@@ -142,11 +146,12 @@ void print_page() {
   if (to_upper(read_key()) != 'Y') return;
 
   draw_row(23, PRINTING_TEXT);
+  stopped_in_byte = false;
   platform().printer_open();
   bool printed = printer_ready() && print_sheets();
   // The device is let go before the fault display waits for its key.
   platform().printer_close();
-  if (!printed) {
+  if (!printed && !stopped_in_byte) {
     print_error();
     return;
   }
@@ -185,7 +190,21 @@ int print_line() {
 
 int printer_ready() { return (platform().printer_status() & PRINTER_FAULT) ? 0 : 1; }
 
-int printer_put(uint8_t byte) { return (platform().printer_output(byte) & PRINTER_FAULT) ? 0 : 1; }
+int printer_put(uint8_t byte) {
+  if (stopped_in_byte) return 0;
+  for (;;) {
+    uint8_t status = platform().printer_output(byte);
+    if (status & PRINTER_FAULT) return 0;
+    if (!(status & PRINTER_KEY_WAITING)) return 1;
+    // A key while the printer holds the byte: Q stops the printout at once,
+    // any other key beeps and the byte waits on, as between lines.
+    if (read_command() == CMD_QUIT) {
+      stopped_in_byte = true;
+      return 0;
+    }
+    beep();
+  }
+}
 
 int emphasis_on() { return put_sequence(EMPHASIS_ON, 4); }
 

@@ -168,6 +168,38 @@ TEST_F(PrintTest, OtherKeyBeepsAndPrintingGoesOn) {
   EXPECT_EQ(s.fake.keys_left(), 0u);
 }
 
+// A printer that holds a byte: the keys typed meanwhile are read at once.
+// Q ends the printout there, with nothing more sent and no fault display;
+// other keys beep and the byte waits on; no key, and the bound passes.
+TEST(PrintStuck, StuckPrinterWaitsWithTheKeyboard) {
+  struct Case {
+    const char* keys;  // after the Y
+    bool fault;        // the printout ends in the fault display
+    int bells;
+  };
+  for (Case c : {Case{"q", false, 0}, Case{"Q", false, 0}, Case{"xq", false, 1}, Case{"x", true, 2},
+                 Case{"", true, 1}}) {
+    SCOPED_TRACE(c.keys);
+    FakeSession session;
+    ContentDir dir;
+    session.fake.printer_stuck_at_byte = 10;
+    load_markup(dir, numbered_lines(3, nullptr));
+    session.fake.add_keys(std::string("y") + c.keys);
+    session.fake.add_keys("k", 100);  // typed later: kept for the page, or the fault's key
+    print_page();
+    EXPECT_EQ(session.fake.printed, std::string(banner_text, 9));
+    EXPECT_FALSE(session.fake.printer_is_open);
+    EXPECT_EQ(session.fake.bells, c.bells);
+    if (c.fault) {
+      EXPECT_EQ(session.fake.row(23).substr(0, 79), FAULT_ROW);
+      EXPECT_EQ(session.fake.keys_left(), 0u);  // the later key resumed
+    } else {
+      EXPECT_EQ(session.fake.row(23).substr(0, 79), PRINTING_ROW);
+      EXPECT_EQ(session.fake.keys_left(), 1u);
+    }
+  }
+}
+
 TEST_F(PrintTest, YesInEitherCasePrints) {
   load_markup(dir, "T\n~S1 P\nx\n");
   const std::string sheet = first_sheet_top("T", "P") + OFF + "x\n" + CLOSING + FORM_FEED;

@@ -76,6 +76,8 @@ uint8_t FakePlatform::printer_status() {
 uint8_t FakePlatform::printer_output(uint8_t byte) {
   if (printer_fault_at_byte > 0 && static_cast<int>(printed.size()) + 1 >= printer_fault_at_byte)
     return PRINTER_IO_ERROR | PRINTER_SELECTED;
+  if (printer_stuck_at_byte > 0 && static_cast<int>(printed.size()) + 1 >= printer_stuck_at_byte)
+    return key_available() ? (PRINTER_KEY_WAITING | PRINTER_SELECTED) : PRINTER_TIMEOUT;
   printed.push_back(static_cast<char>(byte));
   return PRINTER_NOT_BUSY | PRINTER_SELECTED;
 }

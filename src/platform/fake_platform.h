@@ -51,6 +51,9 @@ class FakePlatform : public Platform {
   int printer_opens = 0;
   uint8_t printer_fault_status = 0;  // status test gives this when non-zero
   int printer_fault_at_byte = 0;     // this byte fails with PRINTER_IO_ERROR
+  // From this byte on the printer takes nothing: a key waiting ends the wait
+  // for the byte (PRINTER_KEY_WAITING), else the bound passes (a time-out).
+  int printer_stuck_at_byte = 0;
   // Serial port.
   std::string sent;
   std::vector<uint8_t> serial_params;  // every set-up's parameter byte

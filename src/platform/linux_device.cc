@@ -1,22 +1,27 @@
-// Device paths from the environment, and the bounded byte write both ports use.
+// Device paths from the environment, the program's terminal refused, the byte write that waits.
 #include "platform/linux_device.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 namespace tutor {
 
 namespace {
-// Long enough not to spin, short next to a byte's time on a printer.
-constexpr std::chrono::milliseconds RETRY_SLEEP{5};
-}  // namespace
+// A device whose poll() says it can take a byte when it cannot (the
+// parallel-port driver has no poll of its own) is tried again this often.
+constexpr std::chrono::milliseconds RETRY_WITHOUT_POLL{10};
 
-bool (*device_wait_cancelled)() = nullptr;
+int ms_until(DeviceClock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - DeviceClock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+}  // namespace
 
 std::string device_path(const char* env_name, const char* fallback) {
   const char* value = std::getenv(env_name);
@@ -38,9 +43,20 @@ bool is_programs_terminal(int fd) {
   return isatty(fd) == 1 && tcgetsid(fd) != -1;
 }
 
-ByteWrite write_byte_bounded(int fd, unsigned char byte, std::chrono::milliseconds bound,
-                             int* error) {
-  auto deadline = std::chrono::steady_clock::now() + bound;
+DeviceWait::Wake DeviceOnlyWait::wait(int fd, short events, DeviceClock::time_point deadline,
+                                      bool /*keys_end_it*/) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = poll(&p, 1, ms_until(deadline));
+    if (n > 0) return Wake::ready;
+    if (n == 0 || errno != EINTR) return Wake::timed_out;
+  }
+}
+
+ByteWrite write_byte_bounded(int fd, unsigned char byte, DeviceClock::time_point deadline,
+                             DeviceWait& wait, bool keys_end_it, int* error) {
+  bool said_ready = false;  // the last wait ended with the device ready
+  bool poll_tells = true;   // ready means a write goes through
   for (;;) {
     ssize_t n = ::write(fd, &byte, 1);
     if (n == 1) return ByteWrite::written;
@@ -49,10 +65,14 @@ ByteWrite write_byte_bounded(int fd, unsigned char byte, std::chrono::millisecon
       if (error) *error = errno;
       return ByteWrite::failed;
     }
-    // Would block (or took nothing): wait a little and try again.
-    if (std::chrono::steady_clock::now() >= deadline) return ByteWrite::timed_out;
-    if (device_wait_cancelled && device_wait_cancelled()) return ByteWrite::timed_out;
-    std::this_thread::sleep_for(RETRY_SLEEP);
+    if (said_ready) poll_tells = false;
+    auto now = DeviceClock::now();
+    if (now >= deadline) return ByteWrite::timed_out;
+    DeviceWait::Wake wake =
+        poll_tells ? wait.wait(fd, POLLOUT, deadline, keys_end_it)
+                   : wait.wait(-1, 0, std::min(deadline, now + RETRY_WITHOUT_POLL), keys_end_it);
+    if (wake == DeviceWait::Wake::key) return ByteWrite::key_waiting;
+    said_ready = wake == DeviceWait::Wake::ready;
   }
 }
 

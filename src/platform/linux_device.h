@@ -1,4 +1,4 @@
-// What the Linux ports share: which device stands for a PC port, and bounded waiting.
+// What the Linux ports share: which device stands for a PC port, and waiting in poll() on it.
 #pragma once
 
 #include <chrono>
@@ -15,16 +15,32 @@ std::string device_path(const char* env_name, const char* fallback);
 // device is never a port: it would take the program's own screen.
 bool is_programs_terminal(int fd);
 
-// Asked between the tries of a device wait; when it gives true the wait ends
-// at once as a time-out. The terminal sets it: a termination signal waits to
-// be acted on, and a stuck printer must not hold the program past it.
-extern bool (*device_wait_cancelled)();
+using DeviceClock = std::chrono::steady_clock;
 
-// Writes one byte to a non-blocking descriptor, retrying with short sleeps
-// while the device would block, for at most `bound` (or until the wait is
-// cancelled).
-enum class ByteWrite { written, timed_out, failed };
-ByteWrite write_byte_bounded(int fd, unsigned char byte, std::chrono::milliseconds bound,
-                             int* error);
+// How a port waits while its device would block: in poll() on the device,
+// together with whatever the program must not leave unattended meanwhile.
+// The terminal's version also watches the keyboard and the signals: it acts
+// on termination, suspend and resize during the wait and takes keys in.
+class DeviceWait {
+ public:
+  enum class Wake { ready, key, timed_out };
+  virtual ~DeviceWait() = default;
+  // Blocks until `fd` shows one of `events` (an fd of -1 is not watched),
+  // `deadline` passes, or, when `keys_end_it`, a key is waiting to be read.
+  virtual Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) = 0;
+};
+
+// Watches the device alone: for a program without a terminal, and tests.
+class DeviceOnlyWait : public DeviceWait {
+ public:
+  Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override;
+};
+
+// Writes one byte to a non-blocking descriptor; while the device would block,
+// waits with `wait` until it takes the byte or `deadline` passes. With
+// `keys_end_it` a key ends the wait (key_waiting), the byte not sent.
+enum class ByteWrite { written, timed_out, key_waiting, failed };
+ByteWrite write_byte_bounded(int fd, unsigned char byte, DeviceClock::time_point deadline,
+                             DeviceWait& wait, bool keys_end_it, int* error);
 
 }  // namespace tutor

@@ -1,4 +1,4 @@
-// What the Linux ports share: the bounded byte write, and the program's terminal refused.
+// What the Linux ports share: the byte write that waits in poll(), the program's terminal refused.
 #include "platform/linux_device.h"
 
 #include <fcntl.h>
@@ -34,33 +34,55 @@ struct FullPipe {
   }
 };
 
-int cancel_calls = 0;
-bool cancel_after_three() { return ++cancel_calls > 3; }
+// A wait that counts its calls and waits on the device alone; one that
+// says "ready" on the device at once stands for a driver whose poll()
+// cannot tell.
+struct CountingWait : DeviceWait {
+  bool device_always_ready = false;
+  int calls = 0;
+  int on_device = 0;  // calls that watched the descriptor
+  Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override {
+    calls++;
+    if (fd >= 0) on_device++;
+    if (fd >= 0 && device_always_ready) return Wake::ready;
+    return DeviceOnlyWait().wait(fd, events, deadline, keys_end_it);
+  }
+};
 
-TEST(WriteByteBounded, StuckDeviceTimesOutAtTheBoundOrWhenCancelled) {
+TEST(WriteByteBounded, StuckDeviceWaitsInOnePollUntilTheDeadline) {
   FullPipe pipe;
   ASSERT_GE(pipe.fds[1], 0);
-
+  CountingWait wait;
   auto start = Clock::now();
-  EXPECT_EQ(write_byte_bounded(pipe.fds[1], 'x', 100ms, nullptr), ByteWrite::timed_out);
+  EXPECT_EQ(write_byte_bounded(pipe.fds[1], 'x', start + 100ms, wait, true, nullptr),
+            ByteWrite::timed_out);
   EXPECT_GE(Clock::now() - start, 100ms);
-
-  // A termination signal waiting: the wait ends at the next try, not at the bound.
-  cancel_calls = 0;
-  device_wait_cancelled = cancel_after_three;
-  start = Clock::now();
-  EXPECT_EQ(write_byte_bounded(pipe.fds[1], 'x', 30s, nullptr), ByteWrite::timed_out);
-  device_wait_cancelled = nullptr;
-  EXPECT_LT(Clock::now() - start, 1s);
-  EXPECT_EQ(cancel_calls, 4);
+  EXPECT_EQ(wait.calls, 1);  // no sleep loop
+  EXPECT_EQ(wait.on_device, 1);
 }
 
-TEST(WriteByteBounded, CancelDoesNotStopAWriteThatGoesThrough) {
+// A device that keeps saying it can take the byte and never does is tried
+// again at intervals, not in a spin, and still times out.
+TEST(WriteByteBounded, DeviceWhosePollCannotTellIsRetriedAtIntervals) {
+  FullPipe pipe;
+  ASSERT_GE(pipe.fds[1], 0);
+  CountingWait wait;
+  wait.device_always_ready = true;
+  auto start = Clock::now();
+  EXPECT_EQ(write_byte_bounded(pipe.fds[1], 'x', start + 200ms, wait, false, nullptr),
+            ByteWrite::timed_out);
+  EXPECT_GE(Clock::now() - start, 200ms);
+  EXPECT_EQ(wait.on_device, 1);
+  EXPECT_LE(wait.calls, 25);
+}
+
+TEST(WriteByteBounded, ByteThatGoesThroughDoesNotWait) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
-  device_wait_cancelled = [] { return true; };
-  EXPECT_EQ(write_byte_bounded(fds[1], 'x', 30s, nullptr), ByteWrite::written);
-  device_wait_cancelled = nullptr;
+  CountingWait wait;
+  EXPECT_EQ(write_byte_bounded(fds[1], 'x', Clock::now() + 30s, wait, true, nullptr),
+            ByteWrite::written);
+  EXPECT_EQ(wait.calls, 0);
   char byte = 0;
   EXPECT_EQ(read(fds[0], &byte, 1), 1);
   EXPECT_EQ(byte, 'x');
@@ -71,11 +93,12 @@ TEST(WriteByteBounded, CancelDoesNotStopAWriteThatGoesThrough) {
 // Standard output stands for the program's own terminal here: whatever it is
 // (a pipe, a file, a terminal), the ports refuse it.
 TEST(ProgramsTerminal, IsNeitherPrinterNorSerialPort) {
-  LinuxPrinter printer("/dev/stdout");
+  DeviceOnlyWait device_only;
+  LinuxPrinter printer("/dev/stdout", device_only);
   printer.open();
   EXPECT_EQ(printer.status() & PRINTER_TIMEOUT, PRINTER_TIMEOUT);
   EXPECT_EQ(printer.output('x') & PRINTER_TIMEOUT, PRINTER_TIMEOUT);
-  LinuxSerial port("/dev/stdout");
+  LinuxSerial port("/dev/stdout", device_only);
   EXPECT_EQ(port.init(0xA6) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
 
   TempDir dir;

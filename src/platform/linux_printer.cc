@@ -27,8 +27,9 @@ uint8_t printer_status_from_lp(int lp_status) {
   return status;
 }
 
-LinuxPrinter::LinuxPrinter(std::string path, std::chrono::milliseconds byte_timeout)
-    : path_(std::move(path)), byte_timeout_(byte_timeout) {}
+LinuxPrinter::LinuxPrinter(std::string path, DeviceWait& wait,
+                           std::chrono::milliseconds byte_timeout)
+    : path_(std::move(path)), wait_(wait), byte_timeout_(byte_timeout) {}
 
 LinuxPrinter::~LinuxPrinter() { close(); }
 
@@ -71,8 +72,12 @@ uint8_t LinuxPrinter::output(uint8_t byte) {
   // reopened, so a dead printer costs one bound, not one per byte.
   if (timed_out_) return PRINTER_TIMEOUT;
   int error = 0;
-  switch (write_byte_bounded(fd_, byte, byte_timeout_, &error)) {
+  if (!key_came_) byte_deadline_ = DeviceClock::now() + byte_timeout_;
+  ByteWrite result = write_byte_bounded(fd_, byte, byte_deadline_, wait_, true, &error);
+  key_came_ = result == ByteWrite::key_waiting;
+  switch (result) {
     case ByteWrite::written: return PRINTER_HEALTHY;
+    case ByteWrite::key_waiting: return PRINTER_SELECTED | PRINTER_KEY_WAITING;  // busy
     case ByteWrite::timed_out: timed_out_ = true; return PRINTER_TIMEOUT;
     case ByteWrite::failed: break;
   }
@@ -87,6 +92,7 @@ void LinuxPrinter::close() {
   fd_ = -1;
   open_fault_ = 0;
   timed_out_ = false;
+  key_came_ = false;
 }
 
 }  // namespace tutor

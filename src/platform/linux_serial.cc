@@ -7,8 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
@@ -25,6 +25,7 @@ constexpr tcflag_t SIZES[4] = {CS5, CS6, CS7, CS8};
 
 // Added to a block's time on the line before drain() gives up.
 constexpr std::chrono::milliseconds DRAIN_MARGIN{500};
+// The shortest wait between two looks at the queue.
 constexpr std::chrono::milliseconds DRAIN_POLL{10};
 
 constexpr uint8_t LINES_UP = MODEM_CTS | MODEM_DSR;
@@ -34,8 +35,8 @@ constexpr tcflag_t FRAME_BITS = CSIZE | PARENB | PARODD | CSTOPB;
 
 }  // namespace
 
-LinuxSerial::LinuxSerial(std::string path, std::chrono::milliseconds byte_timeout)
-    : path_(std::move(path)), byte_timeout_(byte_timeout) {}
+LinuxSerial::LinuxSerial(std::string path, DeviceWait& wait, std::chrono::milliseconds byte_timeout)
+    : path_(std::move(path)), wait_(wait), byte_timeout_(byte_timeout) {}
 
 LinuxSerial::~LinuxSerial() {
   if (fd_ < 0) return;
@@ -129,9 +130,11 @@ void LinuxSerial::send(uint8_t byte) {
   // After one byte was not taken, the rest of the block is lost at once
   // rather than each byte waiting its own bound.
   if (fd_ < 0 || timed_out_) return;
-  switch (write_byte_bounded(fd_, byte, byte_timeout_, nullptr)) {
+  auto deadline = DeviceClock::now() + byte_timeout_;
+  switch (write_byte_bounded(fd_, byte, deadline, wait_, false, nullptr)) {
     case ByteWrite::written: bytes_pending_++; break;
     case ByteWrite::timed_out: timed_out_ = true; break;
+    case ByteWrite::key_waiting:
     case ByteWrite::failed: break;
   }
 }
@@ -165,16 +168,22 @@ void LinuxSerial::drain() {
   long pending = bytes_pending_;
   bytes_pending_ = 0;
   if (fd_ < 0 || !is_tty_ || pending == 0) return;
-  auto on_line = std::chrono::milliseconds(pending * bits_per_byte_ * 1000 / baud_);
-  auto deadline = std::chrono::steady_clock::now() + on_line + DRAIN_MARGIN;
+  auto deadline = DeviceClock::now() + line_time(pending) + DRAIN_MARGIN;
   for (;;) {
     int queued = 0;
-    bool queue_empty = ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0;
-    if (queue_empty && transmitter_empty()) return;
-    if (std::chrono::steady_clock::now() >= deadline) return;
-    if (device_wait_cancelled && device_wait_cancelled()) return;
-    std::this_thread::sleep_for(DRAIN_POLL);
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) queued = 0;
+    if (queued == 0 && transmitter_empty()) return;
+    auto now = DeviceClock::now();
+    if (now >= deadline) return;
+    // The kernel tells no one when its queue is empty: the wait lasts about
+    // as long as the queued bytes take on the line.
+    auto until = now + std::max<std::chrono::milliseconds>(line_time(queued), DRAIN_POLL);
+    wait_.wait(-1, 0, std::min(until, deadline), false);
   }
+}
+
+std::chrono::milliseconds LinuxSerial::line_time(long bytes) const {
+  return std::chrono::milliseconds(bytes * bits_per_byte_ * 1000 / baud_);
 }
 
 }  // namespace tutor

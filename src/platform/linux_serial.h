@@ -16,11 +16,16 @@ namespace tutor {
 // hardware or software flow control and without hang-up on close.
 void serial_line_settings(termios& t, uint8_t params);
 
+// How long a serial device may hold one byte before the rest of the block is
+// lost.
+constexpr std::chrono::milliseconds SERIAL_BYTE_BOUND = std::chrono::seconds(1);
+
 class LinuxSerial {
  public:
-  // A byte the device does not take within `byte_timeout` is lost.
-  explicit LinuxSerial(std::string path,
-                       std::chrono::milliseconds byte_timeout = std::chrono::seconds(1));
+  // A byte the device does not take within `byte_timeout` is lost. Its
+  // waits go through `wait`; keys do not end them.
+  LinuxSerial(std::string path, DeviceWait& wait,
+              std::chrono::milliseconds byte_timeout = SERIAL_BYTE_BOUND);
   ~LinuxSerial();
   LinuxSerial(const LinuxSerial&) = delete;
   LinuxSerial& operator=(const LinuxSerial&) = delete;
@@ -45,8 +50,11 @@ class LinuxSerial {
   bool set_up_line(uint8_t params);
   int break_count();
   bool transmitter_empty();
+  // How long `bytes` take on the line at its speed and frame.
+  std::chrono::milliseconds line_time(long bytes) const;
 
   std::string path_;
+  DeviceWait& wait_;
   std::chrono::milliseconds byte_timeout_;
   int fd_ = -1;
   bool is_tty_ = false;

@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint8_t PARAMS_2400_7N2 = 0xA6;
 constexpr uint16_t LINE_FAULTS = SERIAL_TIMEOUT | SERIAL_BREAK;
 
+DeviceOnlyWait device_only;
+
 const bool sigpipe_ignored = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
 
 // A pseudo-terminal whose slave side stands for the serial device.
@@ -68,7 +70,7 @@ long elapsed_ms(Clock::time_point start) {
 
 TEST(LinuxSerial, PseudoTerminalIsSetUpAndCarriesTheBytes) {
   Pty pty;
-  LinuxSerial port(pty.name());
+  LinuxSerial port(pty.name(), device_only);
   uint16_t status = port.init(PARAMS_2400_7N2);
   EXPECT_EQ(status & LINE_FAULTS, 0);
   EXPECT_NE(status & SERIAL_THR_EMPTY, 0);
@@ -103,7 +105,7 @@ TEST(LinuxSerial, PseudoTerminalIsSetUpAndCarriesTheBytes) {
 // is refused for it (EINVAL): still a working port, block after block.
 TEST(LinuxSerial, PseudoTerminalTakesEveryBlockOfARun) {
   Pty pty;
-  LinuxSerial port(pty.name());
+  LinuxSerial port(pty.name(), device_only);
   for (int block = 1; block <= 3; block++) {
     SCOPED_TRACE(block);
     EXPECT_EQ(port.init(PARAMS_2400_7N2) & (LINE_FAULTS | SERIAL_THR_EMPTY), SERIAL_THR_EMPTY);
@@ -152,7 +154,7 @@ TEST(LinuxSerial, FileCollectsTheBytes) {
   TempDir dir;
   std::string path = dir / "download";
   std::ofstream(path).close();
-  LinuxSerial port(path);
+  LinuxSerial port(path, device_only);
   uint16_t status = port.init(PARAMS_2400_7N2);
   EXPECT_EQ(status & LINE_FAULTS, 0);
   EXPECT_NE(status & SERIAL_THR_EMPTY, 0);
@@ -170,7 +172,7 @@ TEST(LinuxSerial, FileCollectsTheBytes) {
 TEST(LinuxSerial, MissingDeviceTimesOutUntilItAppears) {
   TempDir dir;
   std::string path = dir / "adapter";
-  LinuxSerial port(path);
+  LinuxSerial port(path, device_only);
   EXPECT_EQ(port.init(PARAMS_2400_7N2) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
   port.send('x');
   EXPECT_EQ(port.modem_status() & (MODEM_CTS | MODEM_DSR), 0);
@@ -184,7 +186,7 @@ TEST(LinuxSerial, PipeWithoutReaderTimesOutAtOnce) {
   TempDir dir;
   std::string path = dir / "fifo";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  LinuxSerial port(path);
+  LinuxSerial port(path, device_only);
   auto start = Clock::now();
   EXPECT_EQ(port.init(PARAMS_2400_7N2) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
   EXPECT_LT(elapsed_ms(start), 1000);
@@ -198,7 +200,7 @@ TEST(LinuxSerial, ReaderThatStopsReadingCostsOneBoundPerBlock) {
   int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
-  LinuxSerial port(path, milliseconds(100));
+  LinuxSerial port(path, device_only, milliseconds(100));
   ASSERT_EQ(port.init(PARAMS_2400_7N2) & LINE_FAULTS, 0);
 
   auto start = Clock::now();

@@ -32,6 +32,9 @@ constexpr uint8_t PRINTER_IO_ERROR = 0x08;
 constexpr uint8_t PRINTER_SELECTED = 0x10;
 constexpr uint8_t PRINTER_OUT_OF_PAPER = 0x20;
 constexpr uint8_t PRINTER_NOT_BUSY = 0x80;
+// Not a BIOS bit: a key came while the printer held the byte. The byte was
+// not sent; the caller reads the key and offers the byte again.
+constexpr uint8_t PRINTER_KEY_WAITING = 0x02;
 
 // Serial status word: line status in the high byte, modem status in the low.
 constexpr uint16_t SERIAL_TIMEOUT = 0x8000;

@@ -47,8 +47,8 @@ void write_all(int fd, const char* data, size_t length) {
 }  // namespace
 
 TerminalPlatform::TerminalPlatform()
-    : printer_(device_path("TUTOR_LPT1", "/dev/lp0")),
-      serial_(device_path("TUTOR_COM1", "/dev/ttyS0")) {
+    : printer_(device_path("TUTOR_LPT1", "/dev/lp0"), *this),
+      serial_(device_path("TUTOR_COM1", "/dev/ttyS0"), *this) {
   shown_.fill(UNKNOWN);
 }
 
@@ -77,9 +77,6 @@ bool TerminalPlatform::start(std::string* problem) {
   }
   // Before ncurses starts, so that it leaves these signals to us.
   install_handlers();
-  // A printer or serial device that holds a byte gives up at a termination
-  // signal, which the next wait then acts on.
-  device_wait_cancelled = [] { return pending_termination != 0; };
 
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {

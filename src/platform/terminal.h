@@ -26,7 +26,7 @@ struct screen;   // ncurses' SCREEN
 
 namespace tutor {
 
-class TerminalPlatform : public Platform {
+class TerminalPlatform : public Platform, private DeviceWait {
  public:
   TerminalPlatform();
   ~TerminalPlatform() override;
@@ -85,8 +85,11 @@ class TerminalPlatform : public Platform {
   // and decodes them into keys_; gives whether any came.
   bool take_in_keys(bool ready = false);
   bool read_key_bytes(bool ready);
-  // Blocks in poll() until input, a signal or the timeout (-1: none).
-  void wait_event(int timeout_ms);
+  // Blocks in poll() until input, a signal or the timeout (-1: none), or
+  // until `device_fd` shows one of `device_events`; gives whether it did.
+  bool wait_event(int timeout_ms, int device_fd = -1, short device_events = 0);
+  // The wait of the printer and the serial port (terminal_device_wait.cc).
+  Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override;
   [[noreturn]] void end_on_closed_input();
   // Acts on the signals the handlers noted: termination, resize, stop.
   void service_signals();

@@ -71,13 +71,17 @@ void TerminalPlatform::wait_for_key(uint32_t hundredths) {
   }
 }
 
-void TerminalPlatform::wait_event(int timeout_ms) {
-  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {wait_fd_, POLLIN, 0}};
-  int n = poll(fds, 3, timeout_ms);
+bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_events) {
+  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
+                   {signal_pipe[0], POLLIN, 0},
+                   {wait_fd_, POLLIN, 0},
+                   {device_fd, device_events, 0}};
+  int n = poll(fds, 4, timeout_ms);
   if (n < 0) {
     service_signals();
-    return;
+    return false;
   }
+  bool device_ready = fds[3].revents != 0;
   if (fds[1].revents & POLLIN) {
     drain_signal_pipe();
   }
@@ -87,17 +91,18 @@ void TerminalPlatform::wait_event(int timeout_ms) {
     if (fds[2].revents & (POLLERR | POLLNVAL)) wait_fd_ = -1;
     if (wait_ready_) wait_ready_();
   }
-  if (!active_ || fds[0].revents == 0) return;
+  if (!active_ || fds[0].revents == 0) return device_ready;
   // What came, read at once: the poll saw it.
   if (take_in_keys((fds[0].revents & POLLIN) != 0)) {
     empty_reads_ = 0;
-    return;
+    return device_ready;
   }
   // Readable and nothing came: the input has hung up or reached its end.
   int pending = 0;
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) end_on_closed_input();
   if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0 && ++empty_reads_ >= 3)
     end_on_closed_input();
+  return device_ready;
 }
 
 void TerminalPlatform::end_on_closed_input() {

@@ -1,5 +1,5 @@
-// The real tutor with its ports on devices the tests make: pseudo-terminals, stuck pipes, its own
-// terminal.
+// The real tutor with its ports on devices the tests make: pseudo-terminals, a stuck printer, its
+// own terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -127,6 +129,94 @@ INSTANTIATE_TEST_SUITE_P(Serial, DownloadsInOneRun, testing::Values(2, 5),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param) + "_downloads";
                          });
+
+// The tutor printing page 5 to a printer that takes no byte: it waits in
+// the printer's first byte.
+struct StuckPrintout {
+  TempDir devices;
+  StuckPipe printer{devices, "lpt1", 0};
+  DeviceRun run{"TUTOR_LPT1", printer.path};
+
+  void start() {
+    ASSERT_TRUE(printer.ready(0));
+    ASSERT_NO_FATAL_FAILURE(run.open_topic());
+    ASSERT_NO_FATAL_FAILURE(run.go_to(5));
+    run.s().send("p");
+    ASSERT_TEXT(run.s(), "Print page?");
+    run.s().send("y");
+    ASSERT_TEXT(run.s(), "Printing current page.");
+  }
+  // The page again after the printout, with its command line.
+  bool page_back() {
+    PtySession& s = run.s();
+    return !s.contains("Printing current page.") && s.contains("A page to print.") &&
+           s.row(24).ends_with("R: return to menu");
+  }
+};
+
+long long voluntary_switches(pid_t pid) {
+  return process_status_count(pid, "voluntary_ctxt_switches");
+}
+
+// While the printer holds a byte the tutor sleeps in poll(): no CPU, no
+// wake-ups. Q then ends the printout at once, as between lines: no fault
+// display for it to fall into, and the page again.
+TEST(StuckPrinter, WaitsAsleepAndQStopsThePrintoutAtOnce) {
+  StuckPrintout printout;
+  ASSERT_NO_FATAL_FAILURE(printout.start());
+  PtySession& s = printout.run.s();
+  s.settle();
+  long long cpu_before = process_cpu_ns(s.pid());
+  long long switches_before = voluntary_switches(s.pid());
+  s.wait_until([] { return false; }, 2s);
+  long long cpu_ms = (process_cpu_ns(s.pid()) - cpu_before) / 1'000'000;
+  long long wakeups = voluntary_switches(s.pid()) - switches_before;
+  std::printf("stuck printer, 2 s: %lld ms CPU, %lld voluntary context switches\n", cpu_ms,
+              wakeups);
+  EXPECT_LE(cpu_ms, 20);
+  EXPECT_LE(wakeups, 4);
+
+  auto sent = std::chrono::steady_clock::now();
+  s.send("q");
+  ASSERT_SCREEN(s, printout.page_back());
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
+  EXPECT_EQ(s.output().find("Error in printing"), std::string::npos) << s.dump();
+  EXPECT_EQ(printout.printer.taken(), "");
+  printout.run.quit();
+}
+
+// Other keys beep and the wait goes on; a resize and a suspend are served
+// while the printer holds the byte, and the printout still waits.
+TEST(StuckPrinter, KeysResizeAndSuspendAreServedDuringTheWait) {
+  StuckPrintout printout;
+  ASSERT_NO_FATAL_FAILURE(printout.start());
+  PtySession& s = printout.run.s();
+
+  int bells = s.bells();
+  s.send("x");
+  ASSERT_SCREEN(s, s.bells() == bells + 1);
+  EXPECT_TRUE(s.contains("Printing current page.")) << s.dump();
+
+  s.resize(20, 70);
+  ASSERT_TEXT(s, "Please enlarge");
+  s.resize(25, 80);
+  ASSERT_SCREEN(s, s.contains("Printing current page.") && s.contains("A page to print."));
+
+  // Suspended: the terminal is handed back (the normal screen), then taken
+  // again. The harness's process group is orphaned, so the stop itself is
+  // not carried out and the tutor goes on at once.
+  size_t before = s.output().size();
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.output().find("\x1b[?1049l", before) != std::string::npos;
+  })) << s.dump();
+  ASSERT_SCREEN(s, s.alternate_screen() && s.contains("Printing current page."));
+
+  s.send("q");
+  ASSERT_SCREEN(s, printout.page_back());
+  EXPECT_EQ(s.output().find("Error in printing"), std::string::npos) << s.dump();
+  printout.run.quit();
+}
 
 struct OwnTerminalCase {
   const char* name;

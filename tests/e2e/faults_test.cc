@@ -149,40 +149,6 @@ TEST(Resize, InAScrollTheRegionComesBackWhole) {
   expect_terminal_restored(s);
 }
 
-// A named pipe for a port whose reader has stopped reading: its buffer, one
-// page, is full but for `room` bytes, after which every write would block.
-struct StuckPipe {
-  std::string path;
-  int reader = -1;
-  int filler = -1;
-  int filled = 0;
-
-  StuckPipe(const TempDir& dir, const char* name, int room) : path(dir.file(name)) {
-    if (mkfifo(path.c_str(), 0600) != 0) return;
-    reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    filler = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (reader < 0 || filler < 0) return;
-    int capacity = fcntl(filler, F_SETPIPE_SZ, 4096);
-    if (capacity < room) return;
-    std::string bytes(static_cast<size_t>(capacity - room), '#');
-    ssize_t n = write(filler, bytes.data(), bytes.size());
-    filled = n > 0 ? static_cast<int>(n) : 0;
-  }
-  ~StuckPipe() {
-    if (reader >= 0) close(reader);
-    if (filler >= 0) close(filler);
-  }
-  bool ready(int room) const { return reader >= 0 && filler >= 0 && filled + room == 4096; }
-  // What the port took after the filling.
-  std::string taken() const {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
-      bytes.append(buffer, static_cast<size_t>(n));
-    return bytes.substr(std::min(bytes.size(), static_cast<size_t>(filled)));
-  }
-};
-
 enum class Place { pause, directory, printout };
 
 struct SignalCase {
@@ -273,43 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HangUpCase{"in_pause", true, false}, HangUpCase{"in_pause_nohup", true, true},
                     HangUpCase{"at_wait", false, false}, HangUpCase{"at_wait_nohup", false, true}),
     [](const testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
-
-// A reader that stops reading holds a byte for the printer's whole bound
-// (30 seconds), then the printout ends as a printing error; the program
-// blocks meanwhile, it does not spin.
-TEST(Printer, ReaderThatStopsReadingIsATimeOut) {
-  constexpr int ROOM = 100;
-  TempDir devices;
-  StuckPipe printer(devices, "lpt1", ROOM);
-  ASSERT_TRUE(printer.ready(ROOM));
-  FaultRun run({{"TUTOR_LPT1", printer.path}});
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
-  PtySession& s = run.s();
-  ASSERT_NO_FATAL_FAILURE(run.go_to(5));
-  ASSERT_TEXT(s, "A page to print.");
-
-  s.send("p");
-  ASSERT_TEXT(s, "Print page?");
-  auto cpu_before = cpu_time(s.pid());
-  auto start = Clock::now();
-  s.send("y");
-  ASSERT_TRUE(s.wait_for_text(">>> Error in printing <<<", 45s)) << s.dump();
-  auto waited = Clock::now() - start;
-  EXPECT_GE(waited, 29s);
-  EXPECT_LE(cpu_time(s.pid()) - cpu_before, std::chrono::milliseconds(1500));
-  // The bytes that fitted: the start of the banner line.
-  std::string taken = printer.taken();
-  EXPECT_EQ(taken.size(), static_cast<size_t>(ROOM));
-  EXPECT_TRUE(taken.starts_with("tutor - ")) << taken;
-
-  s.send("x");
-  ASSERT_SCREEN(s, !s.contains("Error in printing") && s.contains("A page to print."));
-  s.send("r");
-  ASSERT_TEXT(s, "E2E MENU");
-  s.send("q");
-  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
-  expect_terminal_restored(s);
-}
 
 // A device that holds the first byte of a block: the rows drawn before the
 // block show while the download waits, and the page goes on after the
