@@ -215,7 +215,7 @@ class Checker {
   }
 
   void on_event(CompileEvent event, int detail) {
-    long next = content_file ? std::ftell(content_file) : 0;
+    long next = static_cast<long>(content_offset());
     size_t last = next > 0 ? static_cast<size_t>(next - 1) : 0;
     switch (event) {
       case EVENT_BYTE_WRITTEN: writes_.push_back({text_ptr - 1, last}); break;

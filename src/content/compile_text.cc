@@ -18,16 +18,6 @@ struct FileCloser {
   ~FileCloser() { close_content_file(); }
 };
 
-// Runs the content reader or encoder over a text in memory.
-std::string transcode(std::string_view text, int (*next)()) {
-  FileCloser closer;
-  open_stored_text(text);
-  std::string out;
-  out.reserve(text.size());
-  for (int c = next(); c != -1; c = next()) out.push_back(static_cast<char>(c));
-  return out;
-}
-
 const char* code_name(uint8_t b) {
   switch (b) {
     case CHAR_STX: return "{STX}";
@@ -61,16 +51,24 @@ std::string page_start_name(const uint8_t* p) {
 
 }  // namespace
 
-std::string encode_text(std::string_view markup) { return transcode(markup, encode_content_char); }
+std::string encode_text(std::string_view markup) {
+  std::string stored(markup.size(), '\0');
+  for (size_t j = 0; j < markup.size(); j++)
+    stored[j] =
+        static_cast<char>(encode_byte(static_cast<uint8_t>(markup[j]), static_cast<int>(j)));
+  return stored;
+}
 
-std::string decode_text(std::string_view stored) { return transcode(stored, read_content_char); }
+std::string decode_text(std::string_view stored) {
+  std::string markup(stored.size(), '\0');
+  for (size_t j = 0; j < stored.size(); j++)
+    markup[j] =
+        static_cast<char>(decode_byte(static_cast<uint8_t>(stored[j]), static_cast<int>(j)));
+  return markup;
+}
 
 void open_stored_text(std::string_view stored) {
-  close_content_file();
-  // fmemopen wants a buffer even for an empty text; it only reads it.
-  static char empty[1];
-  void* buffer = stored.empty() ? empty : const_cast<char*>(stored.data());
-  content_file = fmemopen(buffer, stored.size(), "r");
+  open_content_text(reinterpret_cast<const uint8_t*>(stored.data()), stored.size());
   key_index = 0;
 }
 

@@ -7,9 +7,8 @@
 
 namespace tutor {
 
-// The stored form of a markup text, made by encode_content_char.
+// The stored form of a markup text, and the markup of a stored text.
 std::string encode_text(std::string_view markup);
-// The markup of a stored text, read by read_content_char.
 std::string decode_text(std::string_view stored);
 // Makes a stored text in memory the open content_file, with key_index at 0.
 // The text must outlive the file (close_content_file).

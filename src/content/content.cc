@@ -7,13 +7,15 @@
 #include "console/console.h"
 #include "content/topic.h"
 #include "driver/errors.h"
+#include "platform/content_files.h"
 
 namespace tutor {
 
 const uint8_t ScrambleKey[8] = {0x6B, 0xD2, 0x17, 0xA8, 0x3E, 0xC5, 0x90, 0x4D};
 
-std::FILE* content_file = nullptr;
+ContentFile* content_file = nullptr;
 int key_index = 0;
+bool content_cut = false;
 uint8_t compile_color = CODE_COLOR_0;
 uint8_t* compile_limit = nullptr;
 bool compile_overflow = false;
@@ -31,6 +33,67 @@ bool loading_image = false;
 // A value outside 0x81..0x84 for codes that wrote nothing.
 constexpr int NO_CODE = 0;
 
+// The one open file, and the bytes read from content_files() into memory.
+ContentFile open_file;
+uint8_t read_buffer[65536];
+// The open file comes from content_files() (else it is a text in memory).
+bool reading_files = false;
+// A text in memory goes on past the bytes kept of it.
+bool text_goes_on = false;
+
+// Takes the next stored bytes of the open file; false at its end, or at
+// MAX_CONTENT_BYTES when the file goes on (content_cut).
+bool refill() {
+  if (!content_file) return false;
+  ContentFile& f = *content_file;
+  ContentFiles* files = content_files();
+  if (!f.more || !files) {
+    if (text_goes_on) content_cut = true;
+    return false;
+  }
+  size_t room = MAX_CONTENT_BYTES - f.taken;
+  if (room == 0) {
+    uint8_t extra;
+    content_cut = files->read(&extra, 1) > 0;
+    f.more = false;
+    return false;
+  }
+  size_t n = files->read(read_buffer, room < sizeof read_buffer ? room : sizeof read_buffer);
+  if (n == 0) {
+    f.more = false;
+    return false;
+  }
+  f.taken += n;
+  f.next = read_buffer;
+  f.end = read_buffer + n;
+  return true;
+}
+
+// The next stored byte, or -1. With no file open, next and end are equal and
+// refill gives false.
+inline int next_stored_byte() {
+  if (open_file.next == open_file.end && !refill()) return -1;
+  return *open_file.next++;
+}
+
+// The open file gives end of file from here on: the block it fills is full.
+void stop_reading() {
+  if (!content_file) return;
+  open_file.taken -= static_cast<size_t>(open_file.end - open_file.next);
+  open_file.end = open_file.next;
+  open_file.more = false;
+  text_goes_on = false;
+}
+
+// read_content_char, inlined into the compiler's loops.
+inline int next_char() {
+  int b = next_stored_byte();
+  if (b == -1) return -1;
+  int c = decode_byte(static_cast<uint8_t>(b), key_index);
+  key_index = (key_index + 1) & 7;
+  return c;
+}
+
 int fold_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 void notify(CompileEvent event, int detail) {
@@ -41,33 +104,38 @@ void notify(CompileEvent event, int detail) {
 
 void open_content_file(const char* name) {
   close_content_file();
-  content_file = std::fopen(name, "rb");
-  if (!content_file) internal_error(4);
+  std::string why;
+  ContentFiles* files = content_files();
+  if (!files) internal_error(4, std::string(name) + " not found");
+  if (!files->open(name, &why)) internal_error(4, why);
+  open_file = ContentFile{read_buffer, read_buffer, 0, true};
+  reading_files = true;
+  content_file = &open_file;
+}
+
+void open_content_text(const uint8_t* stored, size_t size) {
+  close_content_file();
+  size_t kept = size < MAX_CONTENT_BYTES ? size : MAX_CONTENT_BYTES;
+  open_file = ContentFile{stored, stored + kept, kept, false};
+  text_goes_on = size > kept;
+  content_file = &open_file;
 }
 
 void close_content_file() {
-  if (content_file) std::fclose(content_file);
+  if (content_file && reading_files && content_files()) content_files()->close();
   content_file = nullptr;
+  open_file = ContentFile{nullptr, nullptr, 0, false};
+  reading_files = false;
+  content_cut = false;
+  text_goes_on = false;
 }
 
-// The content file belongs to this thread alone: reading it takes no lock.
-int read_content_char() {
-  if (!content_file) return -1;
-  int b = getc_unlocked(content_file);
-  if (b == EOF) return -1;
-  int c = decode_byte(static_cast<uint8_t>(b), key_index);
-  key_index = (key_index + 1) & 7;
-  return c;
+size_t content_offset() {
+  if (!content_file) return 0;
+  return content_file->taken - static_cast<size_t>(content_file->end - content_file->next);
 }
 
-int encode_content_char() {
-  if (!content_file) return -1;
-  int p = getc_unlocked(content_file);
-  if (p == EOF) return -1;
-  int b = encode_byte(static_cast<uint8_t>(p), key_index);
-  key_index = (key_index + 1) & 7;
-  return b;
-}
+int read_content_char() { return next_char(); }
 
 uint8_t* alloc_or_die(int size) {
   void* block = std::malloc(static_cast<size_t>(size));
@@ -79,6 +147,7 @@ void emit_byte(uint8_t b) {
   if (compile_limit && text_ptr >= compile_limit) {
     compile_overflow = true;
     notify(EVENT_BYTE_REFUSED, b);
+    stop_reading();
     return;
   }
   *text_ptr++ = b;
@@ -87,9 +156,9 @@ void emit_byte(uint8_t b) {
 
 bool compile_line() {
   for (;;) {
-    int c = read_content_char();
+    int c = next_char();
     if (c == -1) return false;
-    if (compile_char(c)) return true;
+    if (compile_char(c)) return !compile_overflow;
   }
 }
 
@@ -113,8 +182,8 @@ bool compile_char(int c) {
 }
 
 int compile_code() {
-  int a = read_content_char();
-  int b = read_content_char();
+  int a = next_char();
+  int b = next_char();
   int read = (a == -1) ? 0 : (b == -1) ? 1 : 2;
   a = fold_upper(a);
   b = fold_upper(b);
@@ -183,6 +252,7 @@ uint8_t* compile_screen_image() {
   compile_limit = block + SCREEN_IMAGE_SIZE - IMAGE_ZERO_TAIL;
   compile_overflow = false;
 
+  // Reading stops when the block is full.
   while (compile_line()) {
   }
 

@@ -1,8 +1,8 @@
 // Content files: the stored (scrambled) form, the markup and its line compiler, screen images.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "content/compiled_text.h"
 
@@ -11,9 +11,23 @@ namespace tutor {
 // The fixed key of the stored form.
 extern const uint8_t ScrambleKey[8];
 
+// Reading stops after this many stored bytes of one file: a screen image is
+// cut there, a topic that long is too large.
+constexpr size_t MAX_CONTENT_BYTES = size_t{1} << 20;
+
+// The open content file: the stored bytes at hand and how many were taken.
+struct ContentFile {
+  const uint8_t* next;  // the next stored byte to read
+  const uint8_t* end;   // the end of the bytes at hand
+  size_t taken;         // stored bytes taken from the file so far, up to end
+  bool more;            // more bytes may come from content_files()
+};
+
 // Reader state.
-extern std::FILE* content_file;
+extern ContentFile* content_file;  // null when no file is open
 extern int key_index;
+// The open file holds more than MAX_CONTENT_BYTES; reading stopped there.
+extern bool content_cut;
 // The colour remembered while compiling (0x81..0x84).
 extern uint8_t compile_color;
 // Compiling never writes at or past this address; null means no limit is set.
@@ -21,13 +35,15 @@ extern uint8_t compile_color;
 extern uint8_t* compile_limit;
 extern bool compile_overflow;  // a byte was refused at the limit
 
-// Opens a content file of the current directory; internal_error(4) if it can't.
+// Opens a content file through content_files(); internal_error(4) if it can't.
 void open_content_file(const char* name);
+// Makes a stored text in memory the open content_file (nothing is copied).
+void open_content_text(const uint8_t* stored, size_t size);
 void close_content_file();
+// The stored bytes read so far from the open file.
+size_t content_offset();
 // The next decoded character (0..127), or -1 at end of file.
 int read_content_char();
-// The stored byte of the next plain character of content_file, or -1.
-int encode_content_char();
 // One character in either direction, at a key position.
 inline uint8_t encode_byte(uint8_t plain, int position) {
   return static_cast<uint8_t>((plain * 2) ^ ScrambleKey[position & 7]);
@@ -41,6 +57,8 @@ uint8_t* alloc_or_die(int size);
 
 // Writes one compiled byte at text_ptr (nothing at the limit).
 void emit_byte(uint8_t b);
+// Compiles up to and through a line end; false at end of file, and when the
+// limit refused a byte (nothing more is read then).
 bool compile_line();
 bool compile_char(int c);
 int compile_code();

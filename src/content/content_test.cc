@@ -2,11 +2,9 @@
 #include "content/content.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "console/console.h"
@@ -17,32 +15,9 @@
 namespace tutor {
 namespace {
 
-// A temporary directory made the current one while the object lives, so that
-// content files are found by their plain names.
-class TempDir {
- public:
-  TempDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "content-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary directory");
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  // Stores the markup as a content file.
-  void write(const char* name, std::string_view markup) const {
-    std::string stored = encode_text(markup);
-    std::FILE* f = std::fopen(name, "wb");
-    std::fwrite(stored.data(), 1, stored.size(), f);
-    std::fclose(f);
-  }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
+// Content files in memory, stored from their markup.
+struct Files : FakeContentFiles {
+  void write(const char* name, std::string_view markup) { stored[name] = encode_text(markup); }
 };
 
 // Compiles markup line by line at a scratch buffer, as the line compiler
@@ -106,9 +81,9 @@ TEST(StoredForm, EndOfFileStaysAndKeepsKeyIndex) {
   close_content_file();
 }
 
-TEST(StoredForm, RealFileIsReadWithoutTranslation) {
+TEST(StoredForm, FileIsReadWithoutTranslation) {
   FakeSession s;
-  TempDir dir;
+  Files dir;
   std::string markup =
       "line\r\n\x1a"
       "after\n";
@@ -122,16 +97,57 @@ TEST(StoredForm, RealFileIsReadWithoutTranslation) {
   EXPECT_EQ(got, markup);
 }
 
-TEST(StoredForm, MissingFileEndsTheProgram) {
-  FakeSession s;
-  TempDir dir;
-  try {
-    open_content_file("NOFILE");
-    FAIL() << "no exit";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, 1);
+TEST(StoredForm, AFileThatCannotBeReadEndsTheProgramAndSaysWhy) {
+  struct Case {
+    const char* refused;  // the reason the files give, or null for a missing file
+    const char* said;     // on standard error
+  } cases[] = {
+      {nullptr, "tutor: NOFILE not found\n"},
+      {"Is a directory", "tutor: NOFILE: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    FakeSession s;
+    Files dir;
+    if (c.refused) dir.refused["NOFILE"] = c.refused;
+    try {
+      open_content_file("NOFILE");
+      ADD_FAILURE() << "no exit";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_TRUE(s.fake.restored);
+    EXPECT_EQ(s.fake.stdout_text, "  Internal error: required file not found. \n");
+    EXPECT_EQ(s.fake.stderr_text, c.said);
+    EXPECT_EQ(content_file, nullptr);
   }
-  EXPECT_EQ(s.fake.stdout_text, "  Internal error: required file not found. \n");
+}
+
+TEST(StoredForm, ReadingStopsAtTheLimitOfAFile) {
+  FakeSession s;
+  Files dir;
+  // Tabs compile to nothing: only the limit ends the reading.
+  dir.write("TABS", std::string(MAX_CONTENT_BYTES + 5000, '\t'));
+  dir.write("FULL", std::string(MAX_CONTENT_BYTES, '\t'));
+  open_content_file("TABS");
+  size_t n = 0;
+  while (read_content_char() != -1) n++;
+  EXPECT_EQ(n, MAX_CONTENT_BYTES);
+  EXPECT_EQ(content_offset(), MAX_CONTENT_BYTES);
+  EXPECT_TRUE(content_cut);
+  open_content_file("FULL");
+  while (read_content_char() != -1) {
+  }
+  EXPECT_FALSE(content_cut);
+  close_content_file();
+  EXPECT_FALSE(dir.is_open());
+  // A text in memory alike: it is cut once the reading gets there.
+  std::string& stored = dir.stored["TABS"];
+  open_stored_text(stored);
+  EXPECT_FALSE(content_cut);
+  for (n = 0; read_content_char() != -1;) n++;
+  EXPECT_EQ(n, MAX_CONTENT_BYTES);
+  EXPECT_TRUE(content_cut);
+  close_content_file();
 }
 
 TEST(LineCompiler, Cases) {
@@ -220,7 +236,7 @@ TEST(LineCompiler, LineEndsOfAnS3PageCarryTheColour) {
   EXPECT_EQ(LineCompile("a\nb\n").dump, "a\nb\n");
 }
 
-TEST(LineCompiler, NothingIsWrittenAtTheLimit) {
+TEST(LineCompiler, NothingIsWrittenAtTheLimitAndReadingStops) {
   FakeSession s;
   uint8_t out[8];
   std::memset(out, 0xEE, sizeof out);
@@ -228,7 +244,10 @@ TEST(LineCompiler, NothingIsWrittenAtTheLimit) {
   open_stored_text(stored);
   text_ptr = out;
   compile_limit = out + 4;
-  EXPECT_TRUE(compile_line());
+  EXPECT_FALSE(compile_line());
+  // Nothing is read after the refused 'e'.
+  EXPECT_EQ(content_offset(), 5u);
+  EXPECT_EQ(read_content_char(), -1);
   close_content_file();
   EXPECT_TRUE(compile_overflow);
   EXPECT_EQ(text_ptr, out + 4);
@@ -253,7 +272,7 @@ TEST(PutText, LeavesTheBytesAfterTheText) {
 
 struct ScreenImageTest : ::testing::Test {
   FakeSession s;
-  TempDir dir;
+  Files dir;
   uint8_t* image = nullptr;
   ~ScreenImageTest() override { std::free(image); }
 
@@ -296,6 +315,15 @@ TEST_F(ScreenImageTest, OverlongImageIsCutAndKeepsItsZeroTail) {
   EXPECT_EQ(nonzero_from(SCREEN_IMAGE_SIZE - 26), 0);
   EXPECT_EQ(content_file, nullptr);
   EXPECT_EQ(compile_limit, nullptr);
+}
+
+TEST_F(ScreenImageTest, ReadingStopsWhenTheBlockIsFull) {
+  // A line far longer than the block and than one read of the file.
+  std::string markup(400000, 'x');
+  load(markup);
+  EXPECT_EQ(text_ptr, image + SCREEN_IMAGE_SIZE - 26);
+  EXPECT_LT(dir.bytes_given(), markup.size() / 2);
+  EXPECT_FALSE(dir.is_open());
 }
 
 TEST_F(ScreenImageTest, LastLineWithoutLineEnd) {

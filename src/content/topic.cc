@@ -38,10 +38,11 @@ bool holds_codes(const uint8_t* begin, const uint8_t* end) {
   return false;
 }
 
-// The compiled text and its end byte must fit the block; the limit keeps the
-// last byte for CODE_END_TEXT.
+// The compiled text and its end byte must fit the block (the limit keeps the
+// last byte for CODE_END_TEXT), and the file must end within the bytes the
+// reader takes. An end of file met after the reader stopped is this error.
 void stop_if_too_large() {
-  if (compile_overflow) internal_error(9);
+  if (compile_overflow || content_cut) internal_error(9);
 }
 
 }  // namespace
@@ -93,7 +94,10 @@ void start_page(uint16_t kind) {
     // A later header started the next page in this line: it has carried on
     // compiling, and this page is complete.
     if (cur_page != page) return;
-    if (!ended) internal_error(2);
+    if (!ended) {
+      stop_if_too_large();
+      internal_error(2);
+    }
     if (has_visible(line_start, text_ptr)) return;
     // Dropped: the next pass writes over the line, its codes and colour byte.
     if (compile_hook && holds_codes(line_start, text_ptr)) compile_hook(EVENT_CODES_DROPPED, 0);
@@ -151,7 +155,10 @@ void read_title(char* dest, int size) {
 int skip_blanks() {
   for (;;) {
     int c = read_content_char();
-    if (c == -1) internal_error(2);
+    if (c == -1) {
+      stop_if_too_large();
+      internal_error(2);
+    }
     if (!is_blank(c)) return c;
   }
 }

@@ -186,6 +186,33 @@ TEST(LoadTopic, SizeLimit) {
   }
 }
 
+TEST(LoadTopic, ReadingStopsAsSoonAsTheTopicIsKnownTooLarge) {
+  struct Case {
+    const char* name;
+    std::string markup;
+    size_t most_read;  // stored bytes the reader may take
+  } cases[] = {
+      {"block full", "T\n~S1 A\n" + std::string(20 * TOPIC_BLOCK_SIZE, 'x') + "\n", 2 * 65536},
+      {"title line without an end", std::string(3 * MAX_CONTENT_BYTES, 'T'), MAX_CONTENT_BYTES + 1},
+      {"blank lines after a header",
+       "T\n~S1 A\n" + std::string(3 * MAX_CONTENT_BYTES, '\n') + "x\n", MAX_CONTENT_BYTES + 1},
+  };
+  for (const Case& c : cases) {
+    FakeSession s;
+    FakeContentFiles files;
+    files.stored["TOPIC"] = encode_text(c.markup);
+    try {
+      open_content_file("TOPIC");
+      load_topic();
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1) << c.name;
+    }
+    EXPECT_EQ(s.fake.stdout_text, "  Internal error: topic file too large. \n") << c.name;
+    EXPECT_LE(files.bytes_given(), c.most_read) << c.name;
+  }
+}
+
 TEST(ReleaseTopic, FreesTheBlock) {
   FakeSession s;
   compile_topic_text("T\n~S1 A\nx\n");

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -167,17 +165,15 @@ std::vector<BadCase> bad_cases() {
 }
 
 // Writes the sound content, with the case's file in its bad form.
-void write_content(const ContentDir& dir, const BadCase& c) {
+void write_content(ContentDir& dir, const BadCase& c) {
   for (const char* image : IMAGES) dir.write(image, good_image(image));
   for (const char* t : TOPICS) dir.write(t, good_topic());
-  std::filesystem::remove(c.file);
+  dir.remove(c.file);
   if (c.missing) return;
-  if (c.stored.empty()) {
+  if (c.stored.empty())
     dir.write(c.file, c.markup);
-  } else {
-    std::ofstream out(c.file, std::ios::binary);
-    out.write(c.stored.data(), static_cast<std::streamsize>(c.stored.size()));
-  }
+  else
+    dir.write_stored(c.file, c.stored);
 }
 
 // Keys a tenth of a second apart: each one comes once the program waits.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "console/console.h"
@@ -238,11 +237,12 @@ TEST_F(ProgramTest, PageDownAtTheQuestionDoesNotQuit) {
 }
 
 TEST_F(ProgramTest, MissingMenuIsAnInternalError) {
-  std::filesystem::remove("MENU.SCR");
+  dir.remove("MENU.SCR");
   FakeSession s;
   s.fake.add_keys("c");
   EXPECT_EQ(run(s), 1);
   EXPECT_EQ(s.fake.stdout_text, "  Internal error: required file not found. \n");
+  EXPECT_EQ(s.fake.stderr_text, "tutor: MENU.SCR not found\n");
   EXPECT_TRUE(s.fake.restored);
   EXPECT_EQ(s.fake.clock, 500u);  // after the whole logo wait
 }

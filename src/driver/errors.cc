@@ -33,7 +33,7 @@ void restore_console() {
   platform().restore_terminal();
 }
 
-void internal_error(int code) {
+void internal_error(int code, std::string_view detail) {
   restore_console();
   video_on();
   std::string text = "  Internal error: ";
@@ -42,6 +42,7 @@ void internal_error(int code) {
   else
     text += std::to_string(code) + " \n";
   platform().write_stdout(text);
+  if (!detail.empty()) platform().write_stderr("tutor: " + std::string(detail) + "\n");
   platform().exit_program(1);
 }
 

@@ -1,6 +1,9 @@
 // The fake platform: keys come due on a virtual clock that runs only when the program waits.
 #include "platform/fake_platform.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tutor {
 
 namespace {
@@ -90,6 +93,38 @@ uint16_t FakePlatform::serial_init(uint8_t params) {
 uint8_t FakePlatform::modem_status() {
   modem_status_reads++;
   return modem_lines_in;
+}
+
+FakeContentFiles::FakeContentFiles() { set_content_files(this); }
+
+FakeContentFiles::~FakeContentFiles() {
+  if (content_files() == this) set_content_files(nullptr);
+}
+
+bool FakeContentFiles::open(const char* name, std::string* why) {
+  close();
+  opens++;
+  if (auto r = refused.find(name); r != refused.end()) {
+    *why = std::string(name) + ": " + r->second;
+    return false;
+  }
+  auto f = stored.find(name);
+  if (f == stored.end()) {
+    *why = std::string(name) + " not found";
+    return false;
+  }
+  open_ = &f->second;
+  at_ = 0;
+  return true;
+}
+
+size_t FakeContentFiles::read(uint8_t* buffer, size_t size) {
+  if (!open_) return 0;
+  size_t n = std::min(size, open_->size() - at_);
+  std::memcpy(buffer, open_->data() + at_, n);
+  at_ += n;
+  given_ += n;
+  return n;
 }
 
 }  // namespace tutor

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/content_files.h"
 #include "platform/platform.h"
 
 namespace tutor {
@@ -33,6 +35,7 @@ class FakePlatform : public Platform {
   int presents = 0;       // present() calls while the display was on
   bool restored = false;  // restore_terminal() was called
   std::string stdout_text;
+  std::string stderr_text;
 
   // Keys due at a virtual time. Key bytes as read_key_byte gives them.
   void add_keys(std::string_view bytes, uint32_t due = 0);
@@ -73,6 +76,7 @@ class FakePlatform : public Platform {
   void present() override;
   void restore_terminal() override { restored = true; }
   void write_stdout(std::string_view text) override { stdout_text.append(text); }
+  void write_stderr(std::string_view text) override { stderr_text.append(text); }
 
   void printer_open() override;
   uint8_t printer_status() override;
@@ -98,6 +102,34 @@ class FakePlatform : public Platform {
   };
   std::deque<Key> keys_;
   uint64_t elapsed_ = 0;  // virtual time since the fake was made, unwrapped
+};
+
+// Content files in memory, installed as the program's content files while the
+// object lives.
+class FakeContentFiles : public ContentFiles {
+ public:
+  FakeContentFiles();
+  ~FakeContentFiles() override;
+  FakeContentFiles(const FakeContentFiles&) = delete;
+  FakeContentFiles& operator=(const FakeContentFiles&) = delete;
+
+  // The stored bytes of each file by name.
+  std::map<std::string, std::string> stored;
+  // Files that exist but cannot be read, with the reason open gives.
+  std::map<std::string, std::string> refused;
+  int opens = 0;
+  bool is_open() const { return open_ != nullptr; }
+  // Stored bytes handed out by read, over every file.
+  size_t bytes_given() const { return given_; }
+
+  bool open(const char* name, std::string* why) override;
+  size_t read(uint8_t* buffer, size_t size) override;
+  void close() override { open_ = nullptr; }
+
+ private:
+  const std::string* open_ = nullptr;
+  size_t at_ = 0;
+  size_t given_ = 0;
 };
 
 }  // namespace tutor

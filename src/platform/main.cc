@@ -3,6 +3,8 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "platform/content_files.h"
+#include "platform/linux_content.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +13,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: tutor\n", stderr);
     return 2;
   }
+  // The current directory when it holds LOGO.SCR, else the installed tutorial.
+  tutor::LinuxContentFiles files(".", tutor::installed_tutorial_folder());
+  tutor::set_content_files(&files);
   tutor::TerminalPlatform terminal;
   std::string problem;
   if (!terminal.start(&problem)) {

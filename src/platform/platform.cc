@@ -1,6 +1,7 @@
 // Video memory, cursor and teletype output shared by every platform.
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,11 @@ uint8_t Platform::attr_at(int row, int col) const { return video[row * ROW_BYTES
 std::string_view Platform::row_text(int row, char* buf80) const {
   for (int c = 0; c < SCREEN_COLS; c++) buf80[c] = static_cast<char>(char_at(row, c));
   return std::string_view(buf80, SCREEN_COLS);
+}
+
+void Platform::write_stderr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 void Platform::exit_program(int status) {

@@ -99,6 +99,8 @@ class Platform {
   virtual void restore_terminal() = 0;
   // Standard output of the process (after restore_terminal on a terminal).
   virtual void write_stdout(std::string_view text) = 0;
+  // Standard error of the process, likewise.
+  virtual void write_stderr(std::string_view text);
   // Ends the program with an exit status; never returns.
   [[noreturn]] void exit_program(int status);
 

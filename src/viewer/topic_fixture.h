@@ -1,51 +1,34 @@
-// For tests: topics in markup, loaded from memory or from the content files of a temporary folder.
+// For tests: topics in markup, loaded from memory directly or through the content files.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
 #include "platform/fake_session.h"
-#include "platform/temp_dir.h"
 #include "viewer/viewer.h"
 
 namespace tutor {
 
-// A temporary directory made the current one for as long as the object lives,
-// so that content files are found by their plain names.
+// The content files the program reads, held in memory while the object lives.
 class ContentDir {
  public:
-  ContentDir() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());
+  // Stores the markup in its stored (scrambled) form as the file `name`.
+  void write(const std::string& name, std::string_view markup) {
+    files_.stored[name] = encode_text(markup);
   }
-  ~ContentDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
+  // Stores bytes as they are.
+  void write_stored(const std::string& name, std::string stored) {
+    files_.stored[name] = std::move(stored);
   }
-  ContentDir(const ContentDir&) = delete;
-  ContentDir& operator=(const ContentDir&) = delete;
-
-  // Writes the markup in its stored (scrambled) form as the file `name`.
-  void write(const std::string& name, std::string_view markup) const {
-    std::FILE* f = std::fopen((dir_ / name).c_str(), "wb");
-    if (f == nullptr) throw std::runtime_error("cannot write " + name);
-    for (size_t j = 0; j < markup.size(); j++)
-      std::fputc(encode_byte(static_cast<uint8_t>(markup[j]), static_cast<int>(j)), f);
-    std::fclose(f);
-  }
+  void remove(const std::string& name) { files_.stored.erase(name); }
 
  private:
-  std::filesystem::path previous_;  // restored after the directory is left
-  TempDir dir_;
+  FakeContentFiles files_;
 };
 
 // Loads the markup as the open topic and makes its first page current.
@@ -55,7 +38,7 @@ inline void load_markup(std::string_view markup) {
 }
 
 // The same through a content file of `dir`, as the topic loop reads it.
-inline void load_markup(const ContentDir& dir, std::string_view markup) {
+inline void load_markup(ContentDir& dir, std::string_view markup) {
   dir.write("TOPIC", markup);
   open_content_file("TOPIC");
   load_topic();

@@ -1,6 +1,8 @@
-// The real tutor on bad content files: missing, empty, random bytes. The documented internal
-// error with the terminal restored, or the run goes on.
+// The real tutor on bad content files: missing, empty, random bytes, devices, a FIFO, a folder, a
+// huge file. The documented internal error with the terminal restored, or the run goes on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,14 +15,15 @@
 namespace e2e {
 namespace {
 
-enum class Contents { missing, empty, random };
+enum class Contents { missing, empty, random, zero, urandom, fifo, folder, unreadable, sparse };
 
 struct BadFileCase {
   const char* name;
   const char* file;
   Contents contents;
-  const char* key;    // pressed on the menu; empty where the file is needed before it
-  const char* error;  // the message of the internal error, or null when the run goes on
+  const char* key;            // pressed on the menu; empty where the file is needed before it
+  const char* error;          // the message of the internal error, or null when the run goes on
+  const char* why = nullptr;  // what standard error says after the file's name
 };
 void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.name; }
 
@@ -39,9 +42,26 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
   TempDir dir;
   add_content(dir, SCREEN_FILES);
   add_content(dir, {"INTRO"});
-  std::filesystem::remove(dir.file(file));
-  if (c.contents == Contents::empty) dir.write(file, "");
-  if (c.contents == Contents::random) dir.write(file, random_bytes(7, 4000));
+  const std::string path = dir.file(file);
+  std::filesystem::remove(path);
+  switch (c.contents) {
+    case Contents::missing: break;
+    case Contents::empty: dir.write(file, ""); break;
+    case Contents::random: dir.write(file, random_bytes(7, 4000)); break;
+    case Contents::zero: std::filesystem::create_symlink("/dev/zero", path); break;
+    case Contents::urandom: std::filesystem::create_symlink("/dev/urandom", path); break;
+    case Contents::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+    case Contents::folder: std::filesystem::create_directory(path); break;
+    case Contents::unreadable:
+      if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+      dir.write(file, "x");
+      ASSERT_EQ(chmod(path.c_str(), 0), 0);
+      break;
+    case Contents::sparse:
+      dir.write(file, "");
+      std::filesystem::resize_file(path, uintmax_t{4} << 30);
+      break;
+  }
   PtySession s(tutor_in(dir));
 
   ASSERT_TEXT(s, "Press M");
@@ -62,6 +82,22 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
     std::string line = std::string("  Internal error: ") + c.error;
     EXPECT_EQ(s.row(1), line) << s.dump();
     EXPECT_NE(s.output().find(line + " \r\n"), std::string::npos);
+    // Standard error, after the message: the file and the reason, or where
+    // the file was looked for. Without LOGO.SCR here the tutor looks beside
+    // its own folder.
+    std::string said = "tutor: " + file + ": " + (c.why ? c.why : "") + "\r\n";
+    if (c.contents == Contents::missing) {
+      std::string installed =
+          (std::filesystem::path(TUTOR_BINARY).parent_path().parent_path() / "share" / "tutor")
+              .string();
+      said = "tutor: " + file + " not found in ." + (file == "LOGO.SCR" ? " or " + installed : "") +
+             "\r\n";
+    }
+    if (c.why != nullptr || c.contents == Contents::missing) {
+      EXPECT_NE(s.output().find(line + " \r\n" + said), std::string::npos)
+          << "no \"" << said << "\"\n"
+          << s.dump();
+    }
     expect_terminal_restored(s);
     return;
   }
@@ -93,17 +129,38 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
 
 constexpr const char* NOT_FOUND = "required file not found.";
 constexpr const char* PREMATURE_END = "premature end of file encountered.";
+constexpr const char* TOO_LARGE = "topic file too large.";
+constexpr const char* NOT_REGULAR = "not a regular file";
 
+// Devices, FIFOs and a huge file end in an error or a display at once: a run
+// that spun or blocked on them would miss every deadline here.
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFile,
-    testing::Values(BadFileCase{"LOGO_missing", "LOGO.SCR", Contents::missing, "", NOT_FOUND},
-                    BadFileCase{"LOGO_empty", "LOGO.SCR", Contents::empty, "", nullptr},
-                    BadFileCase{"MENU_random", "MENU.SCR", Contents::random, "h", nullptr},
-                    BadFileCase{"ORDER_empty", "ORDER", Contents::empty, "h", nullptr},
-                    BadFileCase{"ORDER_random", "ORDER", Contents::random, "h", nullptr},
-                    BadFileCase{"INTRO_missing", "INTRO", Contents::missing, "1", NOT_FOUND},
-                    BadFileCase{"INTRO_empty", "INTRO", Contents::empty, "1", PREMATURE_END},
-                    BadFileCase{"INTRO_random", "INTRO", Contents::random, "1", nullptr}),
+    testing::Values(
+        BadFileCase{"LOGO_missing", "LOGO.SCR", Contents::missing, "", NOT_FOUND},
+        BadFileCase{"LOGO_empty", "LOGO.SCR", Contents::empty, "", nullptr},
+        BadFileCase{"LOGO_zero", "LOGO.SCR", Contents::zero, "", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"LOGO_urandom", "LOGO.SCR", Contents::urandom, "", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"LOGO_fifo", "LOGO.SCR", Contents::fifo, "", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"LOGO_folder", "LOGO.SCR", Contents::folder, "", NOT_FOUND, "Is a directory"},
+        BadFileCase{"LOGO_sparse", "LOGO.SCR", Contents::sparse, "", nullptr},
+        BadFileCase{"MENU_random", "MENU.SCR", Contents::random, "h", nullptr},
+        BadFileCase{"MENU_fifo", "MENU.SCR", Contents::fifo, "", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"MENU_sparse", "MENU.SCR", Contents::sparse, "h", nullptr},
+        BadFileCase{"ORDER_empty", "ORDER", Contents::empty, "h", nullptr},
+        BadFileCase{"ORDER_random", "ORDER", Contents::random, "h", nullptr},
+        BadFileCase{"ORDER_urandom", "ORDER", Contents::urandom, "h", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"ORDER_sparse", "ORDER", Contents::sparse, "h", nullptr},
+        BadFileCase{"INTRO_missing", "INTRO", Contents::missing, "1", NOT_FOUND},
+        BadFileCase{"INTRO_empty", "INTRO", Contents::empty, "1", PREMATURE_END},
+        BadFileCase{"INTRO_random", "INTRO", Contents::random, "1", nullptr},
+        BadFileCase{"INTRO_zero", "INTRO", Contents::zero, "1", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"INTRO_urandom", "INTRO", Contents::urandom, "1", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"INTRO_fifo", "INTRO", Contents::fifo, "1", NOT_FOUND, NOT_REGULAR},
+        BadFileCase{"INTRO_folder", "INTRO", Contents::folder, "1", NOT_FOUND, "Is a directory"},
+        BadFileCase{"INTRO_unreadable", "INTRO", Contents::unreadable, "1", NOT_FOUND,
+                    "Permission denied"},
+        BadFileCase{"INTRO_sparse", "INTRO", Contents::sparse, "1", TOO_LARGE}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
