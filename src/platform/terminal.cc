@@ -1,11 +1,11 @@
 // The terminal platform: takes the terminal over, wires its parts, and gives it back.
 //
-// ncurses sets the terminal's modes up and takes them down. The parts:
+// The terminal's description comes from terminfo alone; the modes are set
+// here and put back by terminal_signals, at every end. The parts:
 // terminal_caps (the terminfo table), terminal_signals (the handlers),
 // terminal_input (keys and waits), terminal_glyphs and terminal_draw.
 #include "platform/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -64,8 +64,19 @@ bool TerminalPlatform::start(std::string* problem) {
     *problem = "the terminal type is not known: TERM is not set";
     return false;
   }
-  if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) {
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) {
     *problem = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  set_saved_modes(modes);
+  if (!set_up_terminal_description(STDOUT_FILENO)) {
+    *problem = std::string("the terminal type \"") + term + "\" is not supported";
+    return false;
+  }
+  caps_.load();
+  if (caps_[Cap::cup] == nullptr) {
+    *problem = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return false;
   }
   std::setlocale(LC_CTYPE, "");
@@ -75,36 +86,25 @@ bool TerminalPlatform::start(std::string* problem) {
     *problem = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
-  // Before ncurses starts, so that it leaves these signals to us.
   install_handlers();
-
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    *problem = std::string("the terminal type \"") + term + "\" is not supported";
-    return false;
-  }
-  set_term(screen_);
-  caps_.load();
-  if (caps_[Cap::cup] == nullptr) {
-    endwin();
-    *problem = std::string("the terminal type \"") + term + "\" cannot place the cursor";
-    return false;
-  }
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  // Keys are read and decoded here: ncurses would poll once more for each.
+  open_restore_output();
   key_bytes_.set_utf8(utf8_);
   key_bytes_.set_sequences(terminal_key_sequences());
 
-  // The tty's output processing: ncurses leaves it on, and with ONLCR a line
-  // feed also returns the carriage. Where it turns carriage returns or line
+  // Raw input, but the terminal's own keys of interrupt, quit and suspend
+  // still send their signals. Ctrl-S and Ctrl-Q are keys of the tutorial,
+  // not flow control. Output processing stays as it was: with ONLCR a line
+  // feed also returns the carriage; where it turns carriage returns or line
   // feeds into something else, cursor moves do without both.
-  termios out_modes{};
-  if (tcgetattr(STDOUT_FILENO, &out_modes) == 0 && (out_modes.c_oflag & OPOST)) {
-    lf_returns_ = (out_modes.c_oflag & ONLCR) != 0;
-    if (out_modes.c_oflag & (OCRNL | ONLRET)) caps_[Cap::cr] = caps_[Cap::cud1] = nullptr;
+  raw_modes_ = modes;
+  raw_modes_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_modes_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  raw_modes_.c_lflag |= ISIG;
+  raw_modes_.c_cc[VMIN] = 1;
+  raw_modes_.c_cc[VTIME] = 0;
+  if (modes.c_oflag & OPOST) {
+    lf_returns_ = (modes.c_oflag & ONLCR) != 0;
+    if (modes.c_oflag & (OCRNL | ONLRET)) caps_[Cap::cr] = caps_[Cap::cud1] = nullptr;
   }
   has_alternate_screen_ = caps_[Cap::smcup] != nullptr;
 
@@ -119,17 +119,8 @@ bool TerminalPlatform::start(std::string* problem) {
     equipment_ = EQUIPMENT_COLOR_80;
   }
 
-  prepare_crash_bytes();
-  terminal_taken = 1;
-  // ncurses clears the screen and sends what it keeps for its first update;
-  // from here on only this class draws.
-  doupdate();
-  cursor_known_ = true;
-  cur_row_ = 0;
-  cur_col_ = 0;
-  cursor_shown_ = true;
-  rendition_known_ = false;
   read_terminal_size();
+  take_terminal(true);
 
   timespec real{};
   clock_gettime(CLOCK_REALTIME, &real);
@@ -149,35 +140,44 @@ bool TerminalPlatform::start(std::string* problem) {
   return true;
 }
 
-void TerminalPlatform::prepare_crash_bytes() {
+void TerminalPlatform::take_terminal(bool enter_screen) {
+  // Marked first: a signal from here on finds the terminal to put back.
+  mark_terminal_taken();
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes_);
+  if (enter_screen) {
+    append_cap(caps_[Cap::smcup]);
+    cursor_shown_ = true;
+  }
+  append_cap(caps_[Cap::smkx]);
+  flush_output();
+  // Whoever had the terminal before may have left anything on it.
+  cursor_known_ = false;
+  rendition_known_ = false;
+  must_clear_ = true;
+}
+
+void TerminalPlatform::prepare_restore_bytes() {
   std::string bytes;
   append_cap_to(bytes, caps_[Cap::sgr0]);
   // The scrolling region is kept set while the tutorial runs.
   if (caps_[Cap::csr] != nullptr && term_rows_ > 0)
     append_cap_to(bytes, cap_param(caps_[Cap::csr], 0, term_rows_ - 1));
+  // Without an alternate screen the tutorial's text would stay behind.
+  if (!has_alternate_screen_) append_cap_to(bytes, caps_[Cap::clear]);
   append_cap_to(bytes, caps_[Cap::cnorm]);
   append_cap_to(bytes, caps_[Cap::rmkx]);
   append_cap_to(bytes, caps_[Cap::rmcup]);
-  set_crash_bytes(bytes);
+  restore_bytes_ = bytes;
+  set_restore_bytes(restore_bytes_);
 }
 
 void TerminalPlatform::restore_terminal() {
   if (!active_) return;
   active_ = false;
   out_.clear();
-  rendition_known_ = false;
-  append_cap(caps_[Cap::sgr0]);
-  reset_region(true);
-  // Without an alternate screen the tutorial's text would stay behind.
-  if (!has_alternate_screen_) append_cap(caps_[Cap::clear]);
-  // ncurses believes the cursor stands at the top left; put it there, so that
-  // its own last moves land where it means them to.
-  append_cap(cap_param(caps_[Cap::cup], 0, 0));
-  append_cap(caps_[Cap::cnorm]);
-  flush_output();
-  endwin();
-  terminal_taken = 0;
+  put_terminal_back();
   if (trace_fd_ >= 0) {
+    write_all(trace_fd_, restore_bytes_.data(), restore_bytes_.size());
     close(trace_fd_);
     trace_fd_ = -1;
   }
@@ -197,37 +197,28 @@ uint32_t TerminalPlatform::time_of_day() {
   return static_cast<uint32_t>((ns / NS_PER_HUNDREDTH) % DAY);
 }
 
+// Sent at once: a bell rung while a device holds the program is heard then.
 void TerminalPlatform::bell() {
   if (!active_) return;
   if (caps_[Cap::bel] != nullptr)
     append_cap(caps_[Cap::bel]);
   else
     out_ += '\a';
+  flush_output();
 }
 // --- Signals. ---
 
 void TerminalPlatform::service_signals() {
-  if (pending_termination) {
-    int sig = pending_termination;
-    restore_terminal();
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-  }
   if (!active_) return;
   if (pending_stop) {
     pending_stop = 0;
     suspend();
   }
   if (pending_continue) {
-    // Whoever had the terminal while we were stopped may have changed it.
+    // Whoever had the terminal while we were stopped may have changed its
+    // modes and contents; the alternate screen was not left.
     pending_continue = 0;
-    reset_prog_mode();
-    must_clear_ = true;
+    take_terminal(false);
     read_terminal_size();
   }
   if (pending_resize) {
@@ -237,21 +228,12 @@ void TerminalPlatform::service_signals() {
 }
 
 void TerminalPlatform::suspend() {
-  append_cap(caps_[Cap::sgr0]);
-  reset_region(true);
-  append_cap(caps_[Cap::cnorm]);
-  flush_output();
-  endwin();
-  terminal_taken = 0;
+  out_.clear();
+  put_terminal_back();
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);  // stopped here until continued
   note_signal_again(SIGTSTP);
-  terminal_taken = 1;
-  doupdate();  // back to the program's modes and screen
-  cursor_known_ = false;
-  cursor_shown_ = true;
-  rendition_known_ = false;
-  must_clear_ = true;
+  take_terminal(true);
   read_terminal_size();
 }
 
@@ -261,10 +243,10 @@ void TerminalPlatform::read_terminal_size() {
     term_rows_ = ws.ws_row;
     term_cols_ = ws.ws_col;
   } else {
-    term_rows_ = LINES;
-    term_cols_ = COLS;
+    // The size the terminal's description gives, or the common one.
+    term_rows_ = caps_.lines > 0 ? caps_.lines : 24;
+    term_cols_ = caps_.cols > 0 ? caps_.cols : 80;
   }
-  if (screen_ != nullptr && !isendwin()) resize_term(term_rows_, term_cols_);
   too_small_ = term_rows_ < SCREEN_ROWS || term_cols_ < SCREEN_COLS;
   origin_row_ = too_small_ ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
   origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;
@@ -274,7 +256,7 @@ void TerminalPlatform::read_terminal_size() {
   // A terminal may or may not reset its scrolling region when resized.
   region_top_ = -1;
   region_bottom_ = -1;
-  if (screen_ != nullptr) prepare_crash_bytes();
+  prepare_restore_bytes();
 }
 
 void TerminalPlatform::flush_output() {

@@ -1,11 +1,13 @@
-// The program's platform: a real terminal through ncursesw, and the Linux printer and serial port.
+// The program's platform: a real terminal through terminfo, and the Linux printer and serial port.
 //
 // The emulated video memory of Platform is the one picture of the screen. This
 // class shows it on the terminal: at every present() it sends what changed
 // since the last one, in one write, and it turns the terminal's key sequences
 // into the PC's key bytes. terminal.cc wires the parts; only it and
-// terminal_caps.cc include the curses headers.
+// terminal_caps.cc include the terminfo header.
 #pragma once
+
+#include <termios.h>
 
 #include <array>
 #include <cstdint>
@@ -20,9 +22,6 @@
 #include "platform/terminal_caps.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
-
-struct _win_st;  // ncurses' WINDOW  NOLINT(bugprone-reserved-identifier)
-struct screen;   // ncurses' SCREEN
 
 namespace tutor {
 
@@ -91,9 +90,12 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // The wait of the printer and the serial port (terminal_device_wait.cc).
   Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override;
   [[noreturn]] void end_on_closed_input();
-  // Acts on the signals the handlers noted: termination, resize, stop.
+  // Acts on the signals the handlers noted: resize, stop, continue.
   void service_signals();
   void suspend();
+  // Raw input and the keypad's own sequences, and with `enter_screen` the
+  // alternate screen: from the start, and again after a stop.
+  void take_terminal(bool enter_screen);
   void read_terminal_size();
 
   // --- Output. ---
@@ -158,10 +160,13 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void remember_presented();
   void show_notice();
   void flush_output();
-  void prepare_crash_bytes();
+  // The bytes that undo take_terminal() and the scrolling region, for every
+  // way the terminal is put back.
+  void prepare_restore_bytes();
 
-  struct screen* screen_ = nullptr;
   bool active_ = false;
+  termios raw_modes_{};
+  std::string restore_bytes_;
   uint16_t equipment_ = EQUIPMENT_COLOR_80;
   ColorMode color_mode_ = ColorMode::monochrome;
   bool utf8_ = false;

@@ -1,7 +1,6 @@
 // The terminal's capabilities: the table read from terminfo, and the expansion of its strings.
 #include "platform/terminal_caps.h"
 
-#include <curses.h>
 #include <term.h>
 
 #include <cstring>
@@ -10,15 +9,20 @@ namespace tutor {
 
 namespace {
 
-constexpr const char* CAP_NAMES[] = {"cup",   "cuf",   "cr",   "cud1",  "home",  "civis",
-                                     "cnorm", "sgr0",  "bold", "rev",   "setaf", "setab",
-                                     "el",    "clear", "csr",  "ind",   "ri",    "il1",
-                                     "dl1",   "Sync",  "bel",  "smcup", "rmcup", "rmkx"};
+constexpr const char* CAP_NAMES[] = {"cup",   "cuf",   "cr",   "cud1",  "home",  "civis", "cnorm",
+                                     "sgr0",  "bold",  "rev",  "setaf", "setab", "el",    "clear",
+                                     "csr",   "ind",   "ri",   "il1",   "dl1",   "Sync",  "bel",
+                                     "smcup", "rmcup", "smkx", "rmkx"};
 static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
+
+bool set_up_terminal_description(int fd) {
+  int error = 0;
+  return setupterm(nullptr, fd, &error) == 0;
+}
 
 const char* capability(const char* name) {
   const char* s = tigetstr(name);
@@ -40,6 +44,8 @@ void TerminalCaps::load() {
   back_color_erase = flag("bce");
   auto_margin_trap = flag("am") && !flag("xenl");
   colors = tigetnum("colors");
+  lines = tigetnum("lines");
+  cols = tigetnum("cols");
 }
 
 const char* cap_param(const char* cap, int a) { return tiparm(cap, a); }

@@ -31,6 +31,7 @@ enum class Cap {
   bel,
   smcup,
   rmcup,
+  smkx,
   rmkx,
   COUNT
 };
@@ -42,6 +43,8 @@ struct TerminalCaps {
   bool back_color_erase = false;  // bce
   bool auto_margin_trap = false;  // writing the last cell scrolls the terminal
   int colors = 0;
+  int lines = 0;  // the size the description gives, 0 where none
+  int cols = 0;
 
   const char* operator[](Cap c) const { return strings[static_cast<size_t>(c)]; }
   const char*& operator[](Cap c) { return strings[static_cast<size_t>(c)]; }
@@ -49,6 +52,10 @@ struct TerminalCaps {
   // Reads the table from the terminal description set up.
   void load();
 };
+
+// Reads the description of the terminal that $TERM names, for output on
+// `fd`; false where there is none.
+bool set_up_terminal_description(int fd);
 
 // A terminfo string capability of the terminal set up, or null where it has none.
 const char* capability(const char* name);

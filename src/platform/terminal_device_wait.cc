@@ -11,8 +11,9 @@ DeviceWait::Wake TerminalPlatform::wait(int fd, short events, DeviceClock::time_
                                         bool keys_end_it) {
   if (!active_) return DeviceOnlyWait().wait(fd, events, deadline, keys_end_it);
   for (;;) {
-    // Acts on the signals that came (termination ends the run here) and
-    // shows what they changed: a resize, the screen after a suspend.
+    // Acts on the signals that came (a termination has ended the run in its
+    // handler already) and shows what they changed: a resize, the screen
+    // after a suspend.
     present();
     if (keys_end_it) {
       take_in_keys();

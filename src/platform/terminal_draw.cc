@@ -148,29 +148,30 @@ bool TerminalPlatform::may_descend(int from_row, int to_row) const {
   return !(region_bottom_ >= from_row && region_bottom_ < to_row);
 }
 
-// The caches are emptied when the terminal's size changes.
+// The caches hold the moves within the 80 x 25 screen only, whatever the
+// terminal's size; they are emptied when it changes.
 const std::string& TerminalPlatform::cup_bytes(int term_row, int term_col) const {
-  if (term_row < 0 || term_col < 0 || term_row >= term_rows_ || term_col >= term_cols_) {
+  int row = term_row - origin_row_;
+  int col = term_col - origin_col_;
+  if (row < 0 || col < 0 || row >= SCREEN_ROWS || col >= SCREEN_COLS) {
     cap_scratch_.clear();
     append_cap_to(cap_scratch_, cap_param(caps_[Cap::cup], term_row, term_col));
     return cap_scratch_;
   }
-  size_t cells = static_cast<size_t>(term_rows_) * static_cast<size_t>(term_cols_);
-  if (cup_cache_.size() != cells) cup_cache_.assign(cells, std::string());
-  std::string& bytes = cup_cache_[static_cast<size_t>(term_row) * static_cast<size_t>(term_cols_) +
-                                  static_cast<size_t>(term_col)];
+  if (cup_cache_.empty()) cup_cache_.assign(SCREEN_ROWS * SCREEN_COLS, std::string());
+  std::string& bytes =
+      cup_cache_[static_cast<size_t>(row) * SCREEN_COLS + static_cast<size_t>(col)];
   if (bytes.empty()) append_cap_to(bytes, cap_param(caps_[Cap::cup], term_row, term_col));
   return bytes;
 }
 
 const std::string& TerminalPlatform::cuf_bytes(int distance) const {
-  if (distance < 0 || distance > term_cols_) {
+  if (distance < 0 || distance > SCREEN_COLS) {
     cap_scratch_.clear();
     append_cap_to(cap_scratch_, cap_param(caps_[Cap::cuf], distance));
     return cap_scratch_;
   }
-  if (cuf_cache_.size() != static_cast<size_t>(term_cols_) + 1)
-    cuf_cache_.assign(static_cast<size_t>(term_cols_) + 1, std::string());
+  if (cuf_cache_.empty()) cuf_cache_.assign(SCREEN_COLS + 1, std::string());
   std::string& bytes = cuf_cache_[static_cast<size_t>(distance)];
   if (bytes.empty()) append_cap_to(bytes, cap_param(caps_[Cap::cuf], distance));
   return bytes;
@@ -498,7 +499,7 @@ void TerminalPlatform::show_notice() {
   append_cap(caps_[Cap::clear]);
   std::string lines[2] = {"The tutorial needs a terminal of at least 80 x 25 characters.",
                           "Please enlarge this one (it has " + std::to_string(term_cols_) + " x " +
-                              std::to_string(term_rows_) + ")."};
+                              std::to_string(term_rows_) + ") or press Ctrl-C to quit."};
   for (int i = 0; i < 2 && i < term_rows_; i++) {
     append_cap(cap_param(caps_[Cap::cup], i, 0));
     out_ += lines[i].substr(0, static_cast<size_t>(term_cols_ > 1 ? term_cols_ - 1 : 1));

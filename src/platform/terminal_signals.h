@@ -1,8 +1,10 @@
 // The terminal platform's signal handlers and the state they share with the program.
 //
-// The handlers only note a signal (and wake the wait through a pipe); the
-// program acts on it between its own steps. A crash puts the terminal back
-// from bytes prepared while all was well.
+// A signal that ends the process (termination, a crash, any other whose
+// default is the end) is acted on in its handler, wherever the program is:
+// the terminal is put back without blocking, then the process ends by that
+// signal. Resize, stop and continue are only noted (and wake the wait
+// through a pipe); the program acts on them between its own steps.
 #pragma once
 
 #include <termios.h>
@@ -14,22 +16,30 @@ namespace tutor {
 
 // Written by the handlers; the read end wakes a poll.
 extern int signal_pipe[2];
-extern volatile sig_atomic_t pending_termination;  // the signal that asks us to end
 extern volatile sig_atomic_t pending_resize;
 extern volatile sig_atomic_t pending_stop;
 extern volatile sig_atomic_t pending_continue;
-// The crash handler puts saved_modes back only while the terminal is taken.
-extern volatile sig_atomic_t terminal_taken;
-extern struct termios saved_modes;
 
-// Installs the handlers of termination, resize, stop, continue and crashes;
-// a termination signal ignored by whoever started us stays ignored.
+// Installs the handlers; a signal ignored by whoever started us (SIGHUP
+// under nohup, say) stays ignored, and SIGPIPE is ignored.
 void install_handlers();
 // Notes `sig` again after its default action was run (a stop).
 void note_signal_again(int sig);
-// The bytes a crash sends to leave the alternate screen and show the cursor.
-void set_crash_bytes(std::string_view bytes);
 // Empties the pipe the handlers write to.
 void drain_signal_pipe();
+
+// What puts the terminal back: the modes it had, and the bytes that undo the
+// program's settings (prepared anew whenever they change). `output` is the
+// terminal's output, opened once more without blocking where it can be.
+void set_saved_modes(const termios& modes);
+const termios& saved_modes();
+void set_restore_bytes(std::string_view bytes);
+void open_restore_output();
+// From here on a signal that ends the process puts the terminal back.
+void mark_terminal_taken();
+// Puts the terminal back once after mark_terminal_taken(): its modes, then
+// the restore bytes. It never blocks: where the terminal takes no more
+// output, what waits for it is dropped to make room. Async-signal-safe.
+void put_terminal_back();
 
 }  // namespace tutor

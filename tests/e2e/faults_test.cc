@@ -240,6 +240,27 @@ INSTANTIATE_TEST_SUITE_P(
                     HangUpCase{"at_wait", false, false}, HangUpCase{"at_wait_nohup", false, true}),
     [](const testing::TestParamInfo<HangUpCase>& info) { return std::string(info.param.name); });
 
+// A key that means nothing during a printout beeps after the line printed
+// next; the bell sounds then, while the printer still holds the rest of the
+// page (room for the banner, the header and a few lines).
+TEST(Printer, BellDuringAPrintoutSoundsWhenItIsRung) {
+  constexpr int ROOM = 300;
+  TempDir devices;
+  StuckPipe printer(devices, "lpt1", ROOM);
+  ASSERT_TRUE(printer.ready(ROOM));
+  FaultRun run({{"TUTOR_LPT1", printer.path}});
+  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  PtySession& s = run.s();
+  s.send(" ");  // the scroll page: 30 lines to print
+  ASSERT_SCREEN(s, s.row(21) == scroll_row(20));
+  s.send("p");
+  ASSERT_TEXT(s, "Print page?");
+  s.send("yx");
+  ASSERT_TRUE(s.wait_until([&] { return s.bells() > 0; }, 5s)) << s.dump();
+  EXPECT_TRUE(s.contains("Printing current page.")) << s.dump();
+  EXPECT_TRUE(s.running());
+}
+
 // A device that holds the first byte of a block: the rows drawn before the
 // block show while the download waits, and the page goes on after the
 // port's bound (one second) without the rest of the block.

@@ -183,7 +183,7 @@ void PtySession::feed(const char* data, size_t length) {
 }
 
 void PtySession::pump(int timeout_ms) {
-  if (master_ < 0) {
+  if (master_ < 0 || output_paused_) {
     poll(nullptr, 0, timeout_ms);
     return;
   }
@@ -231,7 +231,8 @@ int PtySession::wait_exit(std::chrono::milliseconds timeout) {
   if (exited_) return status_;
   auto deadline = Clock::now() + timeout;
   for (;;) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};  // a closed master (-1) is skipped
+    // A closed master (-1) is skipped.
+    pollfd fds[2] = {{output_paused_ ? -1 : master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
     int left = remaining_ms(deadline);
     if (left == 0) return -1;
     if (poll(fds, 2, left) <= 0) continue;
@@ -241,7 +242,7 @@ int PtySession::wait_exit(std::chrono::milliseconds timeout) {
       if (waitpid(pid_, &status, 0) == pid_) {
         exited_ = true;
         status_ = status;
-        pump(0);  // what it wrote last
+        if (!output_paused_) pump(0);  // what it wrote last
         return status_;
       }
     }
@@ -265,6 +266,13 @@ void PtySession::resize(int rows, int cols) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(cols);
   ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+void PtySession::set_window_size(int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 Cell PtySession::cell(int r, int c) const {

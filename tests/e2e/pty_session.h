@@ -70,6 +70,12 @@ class PtySession {
   void hang_up();
   // Changes the terminal's size, as a window manager would.
   void resize(int rows, int cols);
+  // Tells the program its window has this size while the emulated screen
+  // keeps its own: for sizes no emulator could hold.
+  void set_window_size(int rows, int cols);
+  // While paused, the program's output is left unread, as by a terminal
+  // that has stopped taking it; waits go on without reading.
+  void pause_output(bool paused) { output_paused_ = paused; }
 
   // --- The terminal as a person sees it. ---
   std::string row(int r) const;  // trailing blanks removed
@@ -106,6 +112,7 @@ class PtySession {
   int pidfd_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
+  bool output_paused_ = false;
   int status_ = -1;
   termios modes_before_{};
   VTerm* vt_ = nullptr;

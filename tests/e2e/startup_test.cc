@@ -224,13 +224,13 @@ TEST(Startup, CrashRestoresTheTerminal) {
   expect_terminal_restored(s);
 }
 
-// Raw input: Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys, and the menu beeps at them.
+// Raw input without flow control: Ctrl-S and Ctrl-Q are keys, and the menu beeps at them.
 TEST(Keys, ControlKeysArriveAsKeys) {
   TutorRun run;
   PtySession& s = *run.tutor;
   ASSERT_NO_FATAL_FAILURE(to_menu(s));
   int bells = 0;
-  for (const char* key : {"\x03", "\x1a", "\x13", "\x11", "\x1c"}) {
+  for (const char* key : {"\x13", "\x11", "\x13", "\x11"}) {
     s.send(key);
     bells++;
     ASSERT_SCREEN(s, s.bells() == bells);
