@@ -36,8 +36,7 @@ std::string play_from(const std::string& program, const std::string& folder, std
   if (!s.wait_for_text(MENU_MARK)) return failed("the menu again");
   s.send("q");
   int status = s.wait_exit();
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return failed("a clean exit");
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return failed("a clean exit");
   return "";
 }
 
