@@ -45,9 +45,11 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void restore_terminal() override;
   void write_stdout(std::string_view text) override;
 
-  // A descriptor polled with the keyboard in every wait: when it is
-  // readable, `ready` is called from inside the wait, which then goes on
-  // (or ends, if `ready` throws). The tutor sets none.
+  // A descriptor polled with the keyboard in every wait but a device's:
+  // when it is readable, `ready` is called from inside the wait, which then
+  // goes on (or ends, if `ready` throws). While a printer or serial byte is
+  // waited on it is left for the next wait, so that `ready` never cuts a
+  // printout or a download short. The tutor sets none.
   void set_wait_descriptor(int fd, std::function<void()> ready) {
     wait_fd_ = fd;
     wait_ready_ = std::move(ready);
@@ -220,6 +222,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
   int empty_reads_ = 0;  // input looked readable and gave nothing
   int wait_fd_ = -1;
   std::function<void()> wait_ready_;
+  bool device_waiting_ = false;  // inside wait(): wait_fd_ is not polled
 
   // time_of_day: the local time at start-up carried on by the monotonic clock.
   int64_t start_local_ns_ = 0;  // since local midnight

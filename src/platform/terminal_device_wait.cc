@@ -10,6 +10,11 @@ namespace tutor {
 DeviceWait::Wake TerminalPlatform::wait(int fd, short events, DeviceClock::time_point deadline,
                                         bool keys_end_it) {
   if (!active_) return DeviceOnlyWait().wait(fd, events, deadline, keys_end_it);
+  struct Mark {
+    bool& flag;
+    explicit Mark(bool& f) : flag(f) { flag = true; }
+    ~Mark() { flag = false; }
+  } mark(device_waiting_);
   for (;;) {
     // Acts on the signals that came (a termination has ended the run in its
     // handler already) and shows what they changed: a resize, the screen

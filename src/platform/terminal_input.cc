@@ -74,7 +74,7 @@ void TerminalPlatform::wait_for_key(uint32_t hundredths) {
 bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_events) {
   pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
                    {signal_pipe[0], POLLIN, 0},
-                   {wait_fd_, POLLIN, 0},
+                   {device_waiting_ ? -1 : wait_fd_, POLLIN, 0},
                    {device_fd, device_events, 0}};
   int n = poll(fds, 4, timeout_ms);
   if (n < 0) {

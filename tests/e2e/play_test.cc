@@ -187,6 +187,34 @@ TEST(Play, PrintingGoesToTheDeviceTutorLpt1Names) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
 
+// A save while the printer holds a byte waits for the printout to end: the
+// printout is neither cut short nor left open, and the new text plays after.
+TEST(Play, SaveDuringAStuckPrintoutPlaysOnlyAfterIt) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  StuckPipe printer{dir, "lpt1", 0};
+  ASSERT_TRUE(printer.ready(0));
+  SessionOptions options = play_in(dir, {"play", "--watch", "PREVIEW.txt", "--page", "2"});
+  options.env.emplace_back("TUTOR_LPT1", printer.path);
+  PtySession s(options);
+  ASSERT_TEXT(s, "Second page, first line.");
+  s.send("p");
+  ASSERT_TEXT(s, "Print page?");
+  s.send("y");
+  ASSERT_TEXT(s, "Printing current page.");
+
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "PREVIEW.txt", preview_source("Line SAVED.")));
+  // Long enough for a reload to show, were it taken during the printout.
+  EXPECT_FALSE(s.wait_for_text("Line SAVED.", std::chrono::milliseconds(500))) << s.dump();
+  EXPECT_TRUE(s.contains("Printing current page.")) << s.dump();
+
+  s.send("q");
+  ASSERT_TEXT(s, "Line SAVED.");
+  EXPECT_FALSE(s.contains("Printing current page.")) << s.dump();
+  s.send("r");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
 // What play refuses before it takes the terminal.
 struct Refusal {
   const char* name;
