@@ -181,8 +181,7 @@ class Checker {
   CheckResult run(std::string_view stored, std::string* show) {
     QuietPlatform quiet;
     set_platform(&quiet);
-    reset_content_state();
-    reset_topic_state();
+    reset_compiler_state();
     active_checker = this;
     compile_hook = [](CompileEvent event, int detail) { active_checker->on_event(event, detail); };
     uint8_t* image = nullptr;
@@ -205,8 +204,7 @@ class Checker {
       report_stop(quiet.message);
     }
     std::free(image);
-    reset_content_state();
-    reset_topic_state();
+    reset_compiler_state();
     set_platform(nullptr);
     active_checker = nullptr;
     std::stable_sort(result_.findings.begin(), result_.findings.end(),

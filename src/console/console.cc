@@ -1,22 +1,25 @@
 // The console: compiled text drawn into video memory, and the small services around it.
 #include "console/console.h"
 
+#include <cstring>
+
 #include "content/compiled_text.h"
 #include "platform/platform.h"
 
 namespace tutor {
 
-uint8_t mono_attributes[4] = {0x07, 0x70, 0x07, 0x0F};
-uint8_t color_attributes[4] = {0x0A, 0x30, 0x0E, 0x0F};
-uint16_t color_adapter = 0;
-uint16_t retrace_wait = 0;
+// The starting values are set by reset_console_state, at load and at each reset.
+uint8_t mono_attributes[4];
+uint8_t color_attributes[4];
+uint16_t color_adapter;
+uint16_t retrace_wait;
 
-uint8_t* text_ptr = nullptr;
-uint8_t cur_attr = CODE_COLOR_0;
-uint16_t resume_pending = 0;
-uint16_t resume_offset = 0;
-uint8_t resume_column = 0;
-uint8_t cursor_placed = 0;
+uint8_t* text_ptr;
+uint8_t cur_attr;
+uint16_t resume_pending;
+uint16_t resume_offset;
+uint8_t resume_column;
+uint8_t cursor_placed;
 
 namespace {
 
@@ -152,14 +155,10 @@ int put_char(int c) {
 }
 
 void reset_console_state() {
-  mono_attributes[0] = 0x07;
-  mono_attributes[1] = 0x70;
-  mono_attributes[2] = 0x07;
-  mono_attributes[3] = 0x0F;
-  color_attributes[0] = 0x0A;
-  color_attributes[1] = 0x30;
-  color_attributes[2] = 0x0E;
-  color_attributes[3] = 0x0F;
+  constexpr uint8_t MONO[4] = {0x07, 0x70, 0x07, 0x0F};
+  constexpr uint8_t COLOR[4] = {0x0A, 0x30, 0x0E, 0x0F};
+  std::memcpy(mono_attributes, MONO, sizeof MONO);
+  std::memcpy(color_attributes, COLOR, sizeof COLOR);
   color_adapter = 0;
   retrace_wait = 0;
   text_ptr = nullptr;
@@ -169,5 +168,10 @@ void reset_console_state() {
   resume_column = 0;
   cursor_placed = 0;
 }
+
+namespace {
+// The starting values hold from load on, before main runs.
+[[maybe_unused]] const bool started = (reset_console_state(), true);
+}  // namespace
 
 }  // namespace tutor

@@ -41,6 +41,7 @@ void write_text(const char* text);
 void write_console_text(const char* text);
 int put_char(int c);
 
+// Puts every global above back to its starting value (they start so at load).
 void reset_console_state();
 
 }  // namespace tutor

@@ -13,13 +13,14 @@ namespace tutor {
 
 const uint8_t ScrambleKey[8] = {0x6B, 0xD2, 0x17, 0xA8, 0x3E, 0xC5, 0x90, 0x4D};
 
-ContentFile* content_file = nullptr;
-int key_index = 0;
-bool content_cut = false;
-uint8_t compile_color = CODE_COLOR_0;
-uint8_t* compile_limit = nullptr;
-bool compile_overflow = false;
-void (*compile_hook)(CompileEvent event, int detail) = nullptr;
+// The starting values are set by reset_content_state, at load and at each reset.
+ContentFile* content_file;
+int key_index;
+bool content_cut;
+uint8_t compile_color;
+uint8_t* compile_limit;
+bool compile_overflow;
+void (*compile_hook)(CompileEvent event, int detail);
 
 namespace {
 
@@ -28,7 +29,7 @@ namespace {
 constexpr int IMAGE_ZERO_TAIL = 26;
 
 // Set while a screen image compiles: page headers then compile to nothing.
-bool loading_image = false;
+bool loading_image;
 
 // A value outside 0x81..0x84 for codes that wrote nothing.
 constexpr int NO_CODE = 0;
@@ -37,9 +38,9 @@ constexpr int NO_CODE = 0;
 ContentFile open_file;
 uint8_t read_buffer[65536];
 // The open file comes from content_files() (else it is a text in memory).
-bool reading_files = false;
+bool reading_files;
 // A text in memory goes on past the bytes kept of it.
-bool text_goes_on = false;
+bool text_goes_on;
 
 // Takes the next stored bytes of the open file; false at its end, or at
 // MAX_CONTENT_BYTES when the file goes on (content_cut).
@@ -273,5 +274,10 @@ void reset_content_state() {
   compile_hook = nullptr;
   loading_image = false;
 }
+
+namespace {
+// The starting values hold from load on, before main runs.
+[[maybe_unused]] const bool started = (reset_content_state(), true);
+}  // namespace
 
 }  // namespace tutor

@@ -10,16 +10,17 @@
 
 namespace tutor {
 
+// All start as zero, as reset_topic_state leaves them.
 TocEntry toc[TOC_SIZE];
 char topic_title[TOPIC_TITLE_SIZE];
-TocEntry* cur_page = nullptr;
-uint8_t* doc_base = nullptr;
+TocEntry* cur_page;
+uint8_t* doc_base;
 
 namespace {
 
 // While a page start looks for the first visible line of its page: where that
 // line starts. A header met in that line finds the earlier page's search here.
-uint8_t* search_line_start = nullptr;
+uint8_t* search_line_start;
 
 // A visible character in the compiled bytes from `begin`, up to the line end
 // or `end`.
@@ -182,6 +183,11 @@ void reset_topic_state() {
   std::memset(topic_title, 0, sizeof topic_title);
   cur_page = nullptr;
   search_line_start = nullptr;
+}
+
+void reset_compiler_state() {
+  reset_content_state();
+  reset_topic_state();
 }
 
 }  // namespace tutor

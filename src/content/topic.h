@@ -29,5 +29,8 @@ TocEntry* find_page(int n);
 // Releases doc_base (if held) and forgets the topic.
 void release_topic();
 void reset_topic_state();
+// The content and topic compilers' state back to program start; the screen's is left
+// alone, so a check can compile aside while a topic plays.
+void reset_compiler_state();
 
 }  // namespace tutor

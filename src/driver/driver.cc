@@ -12,7 +12,7 @@
 
 namespace tutor {
 
-uint8_t* menu_image = nullptr;
+uint8_t* menu_image;  // starts null, as reset_driver_state leaves it
 
 namespace {
 

@@ -1,19 +1,9 @@
-// Resetting every subsystem's globals between tests.
+// A test's clean start and end: every global reset around a fresh fake platform.
 #include "platform/fake_session.h"
 
-#include "console/console.h"
-#include "content/content.h"
-#include "content/topic.h"
-#include "driver/driver.h"
+#include "driver/reset.h"
 
 namespace tutor {
-
-void reset_all_state() {
-  reset_console_state();
-  reset_content_state();
-  reset_topic_state();
-  reset_driver_state();
-}
 
 FakeSession::FakeSession() {
   set_platform(&fake);

@@ -5,9 +5,6 @@
 
 namespace tutor {
 
-// Resets the state of every subsystem to that of program start.
-void reset_all_state();
-
 struct FakeSession {
   FakePlatform fake;
   FakeSession();

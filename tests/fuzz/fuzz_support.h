@@ -11,6 +11,7 @@
 #include "content/compiled_text.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "driver/reset.h"
 #include "pack_commands.h"
 
 namespace tutor {
@@ -28,15 +29,11 @@ inline QuietPlatform& fuzz_platform() {
   static QuietPlatform quiet;
   quiet.message.clear();
   set_platform(&quiet);
-  reset_content_state();
-  reset_topic_state();
+  reset_all_state();
   return quiet;
 }
 
-inline void fuzz_cleanup() {
-  reset_content_state();
-  reset_topic_state();
-}
+inline void fuzz_cleanup() { reset_all_state(); }
 
 // The fuzz input is markup; the stored form of it is what the tutor reads.
 inline std::string_view as_text(const uint8_t* data, size_t size) {
