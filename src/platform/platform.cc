@@ -64,6 +64,8 @@ void Platform::scroll_window(bool up, int lines, int top, int left, int bottom, 
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
+  // A clear of the window moves no rows.
+  if (lines < height) note_scroll(up, lines, top, bottom, left == 0 && right == SCREEN_COLS - 1);
   int width_bytes = (right - left + 1) * 2;
   for (int i = 0; i < height - lines; i++) {
     int dst = up ? top + i : bottom - i;
@@ -75,6 +77,18 @@ void Platform::scroll_window(bool up, int lines, int top, int left, int bottom, 
     int row = up ? bottom - i : top + i;
     for (int c = left; c <= right; c++) store_cell(row * ROW_BYTES + c * 2, ' ', fill_attr);
   }
+}
+
+void Platform::note_scroll(bool up, int lines, int top, int bottom, bool whole_rows) {
+  ScrollRecord& s = scrolled;
+  if (s.lines < 0) return;
+  bool same_band = s.up == up && s.top == top && s.bottom == bottom;
+  if (whole_rows && s.lines == 0)
+    s = {up, top, bottom, lines};
+  else if (whole_rows && same_band && s.lines + lines < bottom - top + 1)
+    s.lines += lines;
+  else
+    s.lines = -1;  // rows moved more ways than a hint tells
 }
 
 void Platform::set_display(bool on) {

@@ -72,6 +72,16 @@ class Platform {
   // Window scroll of `lines` lines (0 clears the window); up moves rows up.
   void scroll_window(bool up, int lines, int top, int left, int bottom, int right,
                      uint8_t fill_attr);
+  // The whole-row scrolls since the screen was last shown, for the drawing to
+  // take as a hint: one band scrolled one way by `lines` (0: none, -1: more
+  // than one such scroll, or another kind). The drawing clears it.
+  struct ScrollRecord {
+    bool up = true;
+    int top = 0;
+    int bottom = 0;
+    int lines = 0;
+  };
+  ScrollRecord scrolled;
   // The mode-control register's display-enable bit.
   void set_display(bool on);
   // Teletype output at the cursor: the cell keeps its attribute, text wraps at
@@ -119,6 +129,7 @@ class Platform {
   virtual void serial_drain() = 0;
 
  protected:
+  void note_scroll(bool up, int lines, int top, int bottom, bool whole_rows);
   // Ends the process (or, in the fake, throws); exit_program aborts if it returns.
   virtual void end_program(int status) = 0;
   // Called when the display is switched on or off.

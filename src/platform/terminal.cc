@@ -49,7 +49,7 @@ void write_all(int fd, const char* data, size_t length) {
 TerminalPlatform::TerminalPlatform()
     : printer_(device_path("TUTOR_LPT1", "/dev/lp0"), *this),
       serial_(device_path("TUTOR_COM1", "/dev/ttyS0"), *this) {
-  shown_.fill(UNKNOWN);
+  term_.cells.fill(CELL_UNKNOWN);
 }
 
 TerminalPlatform::~TerminalPlatform() { restore_terminal(); }
@@ -119,6 +119,7 @@ bool TerminalPlatform::start(std::string* problem) {
     equipment_ = EQUIPMENT_COLOR_80;
   }
 
+  make_draw_caps();
   read_terminal_size();
   take_terminal(true);
 
@@ -146,14 +147,12 @@ void TerminalPlatform::take_terminal(bool enter_screen) {
   tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes_);
   if (enter_screen) {
     append_cap(caps_[Cap::smcup]);
-    cursor_shown_ = true;
+    term_.cursor_shown = true;
   }
   append_cap(caps_[Cap::smkx]);
   flush_output();
   // Whoever had the terminal before may have left anything on it.
-  cursor_known_ = false;
-  rendition_known_ = false;
-  must_clear_ = true;
+  terminal_unknown();
 }
 
 void TerminalPlatform::prepare_restore_bytes() {
@@ -250,12 +249,7 @@ void TerminalPlatform::read_terminal_size() {
   too_small_ = term_rows_ < SCREEN_ROWS || term_cols_ < SCREEN_COLS;
   origin_row_ = too_small_ ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
   origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;
-  must_clear_ = true;
-  cup_cache_.clear();
-  cuf_cache_.clear();
-  // A terminal may or may not reset its scrolling region when resized.
-  region_top_ = -1;
-  region_bottom_ = -1;
+  terminal_resized();
   prepare_restore_bytes();
 }
 

@@ -9,7 +9,6 @@
 
 #include <termios.h>
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "platform/linux_serial.h"
 #include "platform/platform.h"
 #include "platform/terminal_caps.h"
+#include "platform/terminal_draw.h"
 #include "platform/terminal_glyphs.h"
 #include "platform/terminal_keys.h"
 
@@ -78,9 +78,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void end_program(int status) override;
 
  private:
-  // A cell as shown on the terminal: character | attribute << 8, or UNKNOWN.
-  static constexpr uint32_t UNKNOWN = 0x10000;
-
   // --- Input. ---
   // Reads the key bytes that have come (`ready`: a poll has just seen them)
   // and decodes them into keys_; gives whether any came.
@@ -100,66 +97,16 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void take_terminal(bool enter_screen);
   void read_terminal_size();
 
-  // --- Output. ---
-  // What this class knows of the terminal besides its cells, and with them:
-  // kept while present() tries more than one way of drawing a change.
-  struct TermState {
-    bool rendition_known;
-    Rendition rendition;
-    bool cursor_known;
-    int cur_row;
-    int cur_col;
-    int region_top;
-    int region_bottom;
-  };
-  struct Snapshot {
-    std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> shown;
-    TermState term;
-  };
-  TermState save_term() const;
-  void load_term(const TermState& s);
-  // The cells the terminal showed after the last present(), which are those
-  // of presented_video_.
-  void load_presented_cells();
-  TermState before_{};
-  Snapshot best_{};
-  std::string best_out_;
-
-  Rendition rendition_of(uint8_t attr) const;
-  bool erase_keeps(const Rendition& r) const;
-  bool looks_same(uint32_t a, uint32_t b) const;
-  bool fits_rendition(uint32_t cell) const;
+  // --- Output (terminal_present.cc). ---
+  // The drawing's view of the terminal, made once the capabilities are read.
+  void make_draw_caps();
+  // What the terminal shows after someone else had it: nothing known.
+  void terminal_unknown();
+  void terminal_resized();
+  // Appends the bytes that set the default rendition and the whole terminal
+  // as the scrolling region.
+  void put_back_defaults();
   void append_cap(const char* cap);
-  void set_rendition(const Rendition& r);
-  void set_rendition_for(uint32_t cell);
-  const std::string& cup_bytes(int term_row, int term_col) const;
-  const std::string& cuf_bytes(int distance) const;
-  const std::string& color_bytes(bool foreground, int color) const;
-  size_t wire_size(const std::string& bytes, size_t from = 0) const;
-  std::string motion(int row, int col) const;
-  bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
-  bool may_descend(int from_row, int to_row) const;
-  void move_to(int row, int col);
-  void put_glyph(uint8_t ch);
-  // A scroll of the rows top..bottom of the screen by `lines`.
-  struct Scroll {
-    bool up;
-    int top;
-    int bottom;
-    int lines;
-  };
-  struct Scrolls {
-    Scroll way[2];
-    int count = 0;
-  };
-  Scrolls scroll_candidates() const;
-  void scroll_band(bool up, int top, int bottom, int lines);
-  void reset_region(bool always);
-  void clear_whole(const Rendition& r);
-  void draw_cleared(bool in_blank, uint8_t blank_attr);
-  void draw_row(int row);
-  void show_cursor_state();
-  void remember_presented();
   void show_notice();
   void flush_output();
   // The bytes that undo take_terminal() and the scrolling region, for every
@@ -185,36 +132,10 @@ class TerminalPlatform : public Platform, private DeviceWait {
   bool too_small_ = false;
   bool notice_shown_ = false;
   bool must_clear_ = true;  // the terminal's contents are not known
-  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> shown_{};
-  bool rendition_known_ = false;
-  Rendition rendition_;
-  bool cursor_known_ = false;  // the terminal cursor's position
-  int cur_row_ = 0;            // in terminal coordinates
-  int cur_col_ = 0;
-  // The terminal's scrolling region, kept set between scrolls; -1 where it
-  // is not known (at the start, after a resize).
-  int region_top_ = -1;
-  int region_bottom_ = -1;
-  bool cursor_shown_ = true;  // the terminal cursor is visible
-  std::string out_;           // bytes for the next write
-
-  // What is worked out for every cell, made once: the renditions of the
-  // attributes, the background a blank of each shows, and the parameterised
-  // strings of cursor moves (by terminal cell, by distance).
-  mutable bool renditions_ready_ = false;
-  mutable std::array<Rendition, 256> renditions_{};
-  mutable std::array<int, 256> blank_looks_{};
-  mutable std::vector<std::string> cup_cache_;
-  mutable std::vector<std::string> cuf_cache_;
-  mutable std::string cap_scratch_;
-  mutable std::string color_cache_[2][16];
-  // The cells of the video memory as present() found them, and its bytes
-  // as the terminal last showed them (unless must_clear_).
-  std::array<uint32_t, SCREEN_ROWS * SCREEN_COLS> now_{};
-  std::array<uint8_t, SCREEN_ROWS * ROW_BYTES> presented_video_{};
-  std::array<uint64_t, SCREEN_ROWS> presented_keys_{};
-  std::array<bool, SCREEN_ROWS> row_changed_{};  // bytes not as presented
-  bool presented_ = false;
+  TerminfoParams params_{caps_};
+  DrawCaps draw_caps_;
+  TermState term_;
+  std::string out_;  // bytes for the next write
 
   // Keys decoded and not yet read.
   std::deque<uint8_t> keys_;

@@ -9,10 +9,11 @@ namespace tutor {
 
 namespace {
 
-constexpr const char* CAP_NAMES[] = {"cup",   "cuf",   "cr",   "cud1",  "home",  "civis", "cnorm",
-                                     "sgr0",  "bold",  "rev",  "setaf", "setab", "el",    "clear",
-                                     "csr",   "ind",   "ri",   "il1",   "dl1",   "Sync",  "bel",
-                                     "smcup", "rmcup", "smkx", "rmkx"};
+// By the order of Cap.
+constexpr const char* CAP_NAMES[] = {"cup",  "cuf",   "cr",    "cud1",  "home",  "civis", "cnorm",
+                                     "sgr0", "bold",  "rev",   "setaf", "setab", "el",    "clear",
+                                     "csr",  "ind",   "ri",    "il1",   "dl1",   "Sync",  "bel",
+                                     "rep",  "smcup", "rmcup", "smkx",  "rmkx"};
 static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
@@ -41,11 +42,50 @@ void TerminalCaps::load() {
     (*this)[Cap::setab] = capability("setb");
     ansi_colors = false;
   }
-  back_color_erase = flag("bce");
+  bce = flag("bce");
   auto_margin_trap = flag("am") && !flag("xenl");
   colors = tigetnum("colors");
   lines = tigetnum("lines");
   cols = tigetnum("cols");
+}
+
+void TerminfoParams::set_origin(int row, int col) {
+  origin_row_ = row;
+  origin_col_ = col;
+  for (std::string& s : cup_) s.clear();
+}
+
+std::string TerminfoParams::expand(Kind kind, int a, int b) const {
+  std::string* kept = nullptr;
+  const char* cap = nullptr;
+  switch (kind) {
+    case CUP: {
+      cap = caps_[Cap::cup];
+      int r = a - origin_row_;
+      int c = b - origin_col_;
+      if (r >= 0 && r < FRAME_ROWS && c >= 0 && c < FRAME_COLS)
+        kept = &cup_[static_cast<size_t>(r) * FRAME_COLS + static_cast<size_t>(c)];
+      break;
+    }
+    case CUF:
+      cap = caps_[Cap::cuf];
+      if (a >= 0 && a <= FRAME_COLS) kept = &cuf_[static_cast<size_t>(a)];
+      break;
+    case CSR: cap = caps_[Cap::csr]; break;
+    case SETAF:
+    case SETAB:
+      cap = caps_[kind == SETAF ? Cap::setaf : Cap::setab];
+      if (a >= 0 && a < 16) kept = &colors_[kind == SETAF ? 1 : 0][a];
+      break;
+    case REP: cap = caps_[Cap::rep]; break;
+  }
+  if (cap == nullptr) return {};
+  if (kept != nullptr && !kept->empty()) return *kept;
+  std::string bytes;
+  append_cap_to(
+      bytes, kind == CUP || kind == CSR || kind == REP ? cap_param(cap, a, b) : cap_param(cap, a));
+  if (kept != nullptr) *kept = bytes;
+  return bytes;
 }
 
 const char* cap_param(const char* cap, int a) { return tiparm(cap, a); }

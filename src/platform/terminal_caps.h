@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "platform/terminal_draw.h"
+
 namespace tutor {
 
 // The string capabilities the terminal platform uses, by terminfo name.
@@ -29,6 +31,7 @@ enum class Cap {
   dl1,
   sync,  // terminfo's Sync: synchronized update
   bel,
+  rep,
   smcup,
   rmcup,
   smkx,
@@ -39,8 +42,9 @@ enum class Cap {
 struct TerminalCaps {
   // Null where the terminal has none.
   std::array<const char*, static_cast<size_t>(Cap::COUNT)> strings{};
-  bool ansi_colors = true;        // setaf/setab; else setf/setb in the PC's colour order
-  bool back_color_erase = false;  // bce
+  bool ansi_colors = true;  // setaf/setab; else setf/setb in the PC's colour order
+  bool bce = false;         // back colour erase: an erase shows the current background (not named
+                            // back_color_erase, which term.h defines as a macro)
   bool auto_margin_trap = false;  // writing the last cell scrolls the terminal
   int colors = 0;
   int lines = 0;  // the size the description gives, 0 where none
@@ -56,6 +60,25 @@ struct TerminalCaps {
 // Reads the description of the terminal that $TERM names, for output on
 // `fd`; false where there is none.
 bool set_up_terminal_description(int fd);
+
+// The parameterised strings of the terminal set up, through terminfo. The
+// cursor moves of the frame's cells, the moves along a row and the colours
+// are kept once made: a frame's worth at most, whatever the terminal's size.
+class TerminfoParams : public CapParams {
+ public:
+  explicit TerminfoParams(const TerminalCaps& caps) : caps_(caps) {}
+  // Where the frame stands in the terminal; forgets the moves kept.
+  void set_origin(int row, int col);
+  std::string expand(Kind kind, int a, int b = 0) const override;
+
+ private:
+  const TerminalCaps& caps_;
+  int origin_row_ = 0;
+  int origin_col_ = 0;
+  mutable std::array<std::string, FRAME_CELLS> cup_;
+  mutable std::array<std::string, FRAME_COLS + 1> cuf_;
+  mutable std::string colors_[2][16];
+};
 
 // A terminfo string capability of the terminal set up, or null where it has none.
 const char* capability(const char* name);

@@ -4,20 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal_draw.h"
+
 namespace tutor {
 
 // How attributes become terminal renditions.
 enum class ColorMode { monochrome, eight, sixteen };
-
-// A terminal rendition: colour numbers (-1 for the terminal's default),
-// bold and reverse.
-struct Rendition {
-  int fg = -1;
-  int bg = -1;
-  bool bold = false;
-  bool reverse = false;
-  bool operator==(const Rendition&) const = default;
-};
 
 // The rendition of a PC attribute. `ansi_colors`: colour numbers in the
 // ANSI order of setaf/setab, else in the PC's own order (setf/setb).

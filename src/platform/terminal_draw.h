@@ -1,0 +1,120 @@
+// The screen drawing as a pure function: the bytes that take a terminal from what it shows to a
+// frame.
+//
+// new_frame() knows the terminal only through the values it is given: what
+// the terminal shows now (TermState), what it is to show (Frame) and how it
+// is driven (DrawCaps, its strings ready to send or expanded through
+// CapParams). It does no I/O and keeps nothing between calls, so that a test
+// can feed its bytes to an emulator and compare the screen with a full
+// redraw. Nothing here includes curses or the platform's headers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tutor {
+
+constexpr int FRAME_ROWS = 25;
+constexpr int FRAME_COLS = 80;
+constexpr int FRAME_CELLS = FRAME_ROWS * FRAME_COLS;
+// A cell is its character | its attribute << 8; this where it is not known.
+constexpr uint32_t CELL_UNKNOWN = 0x10000;
+
+// A terminal rendition: colour numbers (-1 for the terminal's default),
+// bold and reverse.
+struct Rendition {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool operator==(const Rendition&) const = default;
+};
+
+// The terminal's parameterised strings, with their parameters filled in.
+class CapParams {
+ public:
+  enum Kind {
+    CUP,    // row, column (of the terminal, from 0)
+    CUF,    // distance
+    CSR,    // top row, bottom row
+    SETAF,  // colour
+    SETAB,  // colour
+    REP,    // character, count: the character and count - 1 more of it
+  };
+  virtual ~CapParams() = default;
+  virtual std::string expand(Kind kind, int a, int b = 0) const = 0;
+};
+
+// How the terminal is driven. Strings are ready to send (no padding); empty
+// where the terminal has none.
+struct DrawCaps {
+  std::string cr, cud1, home, civis, cnorm, sgr0, bold, rev, el, clear, ind, ri, il1, dl1;
+  std::string sync_begin, sync_end;  // synchronized update
+  bool has_cuf = false;
+  bool has_csr = false;
+  bool has_rep = false;
+  const CapParams* params = nullptr;        // cup always; cuf, csr, rep where has_*; colours
+  bool back_color_erase = false;            // an erase shows the current background
+  bool auto_margin_trap = false;            // writing the last cell scrolls the terminal
+  bool lf_returns = false;                  // the tty sends a line feed as CR LF
+  std::array<Rendition, 256> renditions{};  // of each attribute
+  std::array<std::string, 256> glyphs;      // how each character shows
+};
+
+// What the terminal shows, as far as the drawing knows.
+struct TermState {
+  int rows = 0;  // the terminal's size
+  int cols = 0;
+  int origin_row = 0;  // where the frame stands in the terminal
+  int origin_col = 0;
+  bool contents_known = false;              // false: the drawing starts with a clear
+  std::array<uint32_t, FRAME_CELLS> cells;  // those of the frame last drawn, when known
+  bool rendition_known = false;
+  Rendition rendition;
+  bool cursor_known = false;
+  int cur_row = 0;  // in terminal coordinates
+  int cur_col = 0;
+  bool cursor_shown = true;
+  // The scrolling region; -1 where it is not known (at the start, after a
+  // resize).
+  int region_top = -1;
+  int region_bottom = -1;
+};
+
+// What the terminal is to show.
+struct Frame {
+  std::array<uint32_t, FRAME_CELLS> cells{};
+  bool cursor_visible = false;
+  int cursor_row = 0;
+  int cursor_col = 0;
+};
+
+// Rows top..bottom of the frame moved by `lines` since the frame last drawn
+// (their cells may have changed after); lines 0: no such scroll is known.
+struct ScrollHint {
+  bool up = true;
+  int top = 0;
+  int bottom = 0;
+  int lines = 0;
+};
+
+struct Drawn {
+  std::string bytes;
+  TermState state;  // what the terminal shows after the bytes
+};
+
+// The fewest bytes found that show `frame`, and the state they leave.
+Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
+                const ScrollHint& hint = {});
+
+// The bytes that set the default rendition and the whole terminal as the
+// scrolling region, always (before the program gives the terminal back or
+// stops), and the state they leave.
+Drawn reset_terminal(const TermState& last, const DrawCaps& caps);
+
+// A notice over the whole terminal, a line a row from the top left (each cut
+// to the terminal's width), in the default rendition.
+Drawn draw_notice(const TermState& last, const DrawCaps& caps, const std::string* lines, int count);
+
+}  // namespace tutor
