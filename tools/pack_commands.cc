@@ -16,6 +16,7 @@
 #include "content/compiled_text.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "driver/errors.h"
 
 namespace tutor {
 
@@ -201,7 +202,7 @@ class Checker {
       }
       result_.compiled = true;
     } catch (const CompilerExit&) {
-      report_stop(quiet.message);
+      report_stop(quiet.exit_error, quiet.message);
     }
     std::free(image);
     reset_compiler_state();
@@ -287,11 +288,11 @@ class Checker {
   }
 
   // Why the tutor stopped, at the place that caused it.
-  void report_stop(const std::string& written) {
+  void report_stop(int code, const std::string& written) {
     std::string why = tutor_message(written);
     size_t header = header_offsets_.empty() ? 0 : header_offsets_.back();
     int page = cur_page ? static_cast<int>(cur_page - toc) + 1 : 0;
-    if (written.find("premature end of file") != std::string::npos) {
+    if (code == ERROR_PREMATURE_END) {
       switch (phase_) {
         case IN_TOPIC_TITLE:
           error(place_end_of_first_line(), "end of file in the topic title line" + why);
@@ -306,10 +307,10 @@ class Checker {
                             " has no line with a visible character ended by a line end" + why);
           break;
       }
-    } else if (written.find("table of contents") != std::string::npos) {
+    } else if (code == ERROR_TOC_EXCEEDED) {
       error(header, "a 25th page header: a topic holds at most " + std::to_string(MAX_PAGES) +
                         " pages" + why);
-    } else if (written.find("too large") != std::string::npos) {
+    } else if (code == ERROR_TOPIC_TOO_LARGE) {
       error(first_refused_ >= 0 ? static_cast<size_t>(first_refused_) : markup_.size(),
             "topic longer than its block of " + std::to_string(TOPIC_BLOCK_SIZE) +
                 " compiled bytes" + why);

@@ -29,7 +29,7 @@ constexpr uint32_t DAY = 8640000;  // hundredths of a second in a day
 void place_cursor(int row, int column) {
   if (cursor_placed) return;
   platform().set_cursor_position(row, column);
-  platform().set_cursor_shape(0x00, 0x0D);
+  platform().set_cursor_shape(CURSOR_BLOCK);
   cursor_placed = 1;
 }
 
@@ -107,7 +107,7 @@ void video_off() {
 }
 
 void hide_cursor() {
-  platform().set_cursor_shape(0x20, 0x00);
+  platform().set_cursor_shape(CURSOR_HIDDEN);
   platform().set_cursor_position(24, 79);
 }
 

@@ -107,8 +107,8 @@ void open_content_file(const char* name) {
   close_content_file();
   std::string why;
   ContentFiles* files = content_files();
-  if (!files) internal_error(4, std::string(name) + " not found");
-  if (!files->open(name, &why)) internal_error(4, why);
+  if (!files) internal_error(ERROR_FILE_NOT_FOUND, std::string(name) + " not found");
+  if (!files->open(name, &why)) internal_error(ERROR_FILE_NOT_FOUND, why);
   open_file = ContentFile{read_buffer, read_buffer, 0, true};
   reading_files = true;
   content_file = &open_file;
@@ -140,7 +140,7 @@ int read_content_char() { return next_char(); }
 
 uint8_t* alloc_or_die(int size) {
   void* block = std::malloc(static_cast<size_t>(size));
-  if (!block) internal_error(1);
+  if (!block) internal_error(ERROR_NO_MEMORY);
   return static_cast<uint8_t*>(block);
 }
 

@@ -136,15 +136,15 @@ TEST(InternalError, WritesItsMessageAndExitsWithStatusOne) {
     int code;
     const char* text;
   } cases[] = {
-      {1, "  Internal error: insufficient memory. \n"},
-      {2, "  Internal error: premature end of file encountered. \n"},
-      {3, "  Internal error: table of contents array exceeded.  \n"},
-      {4, "  Internal error: required file not found. \n"},
-      {5, "  Internal error: error in table of contents. \n"},
-      {6, "  Internal error: invalid control char detected. \n"},
-      {7, "  Internal error: invalid command to next_opr (). \n"},
-      {8, "  Internal error: too many lines in u_scroll (). \n"},
-      {9, "  Internal error: topic file too large. \n"},
+      {ERROR_NO_MEMORY, "  Internal error: insufficient memory. \n"},
+      {ERROR_PREMATURE_END, "  Internal error: premature end of file encountered. \n"},
+      {ERROR_TOC_EXCEEDED, "  Internal error: table of contents array exceeded.  \n"},
+      {ERROR_FILE_NOT_FOUND, "  Internal error: required file not found. \n"},
+      {ERROR_BAD_PAGE_KIND, "  Internal error: error in table of contents. \n"},
+      {ERROR_BAD_CONTROL_CHAR, "  Internal error: invalid control char detected. \n"},
+      {ERROR_BAD_COMMAND, "  Internal error: invalid command to next_opr (). \n"},
+      {ERROR_TOO_MANY_LINES, "  Internal error: too many lines in u_scroll (). \n"},
+      {ERROR_TOPIC_TOO_LARGE, "  Internal error: topic file too large. \n"},
       {42, "  Internal error: 42 \n"},
       {-3, "  Internal error: -3 \n"},
   };
@@ -152,10 +152,11 @@ TEST(InternalError, WritesItsMessageAndExitsWithStatusOne) {
     FakeSession s;
     video_off();
     try {
-      internal_error(c.code);
+      internal_error(static_cast<ErrorCode>(c.code));
       FAIL() << "internal_error returned";
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.status, 1);
+      EXPECT_EQ(e.error, c.code);  // the exit carries the code
     }
     EXPECT_EQ(s.fake.stdout_text, c.text);
     EXPECT_TRUE(s.fake.restored);

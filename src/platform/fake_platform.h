@@ -13,9 +13,11 @@
 
 namespace tutor {
 
-// Thrown by exit_program: the program ended with this status.
+// Thrown by exit_program: the program ended with this status, and the code of
+// its internal error (0 for none).
 struct ProgramExit {
   int status;
+  int error = 0;
 };
 
 // Thrown when the program waits for a key and the script has none left, so
@@ -93,7 +95,7 @@ class FakePlatform : public Platform {
   void advance(uint32_t hundredths);
 
  protected:
-  void end_program(int status) override { throw ProgramExit{status}; }
+  void end_program(int status) override { throw ProgramExit{status, exit_error}; }
 
  private:
   struct Key {

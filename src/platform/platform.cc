@@ -40,7 +40,8 @@ void Platform::write_stderr(std::string_view text) {
   std::fflush(stderr);
 }
 
-void Platform::exit_program(int status) {
+void Platform::exit_program(int status, int error) {
+  exit_error = error;
   end_program(status);
   std::abort();
 }

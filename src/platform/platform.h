@@ -21,6 +21,15 @@ constexpr int VIDEO_MEMORY_BYTES = 16384;
 // Cursor shape with this bit set in its start line is switched off.
 constexpr uint8_t CURSOR_OFF_BIT = 0x20;
 
+// Cursor shapes, as their start and end scan lines.
+struct CursorShape {
+  uint8_t start;
+  uint8_t end;
+};
+constexpr CursorShape CURSOR_UNDERLINE = {0x0B, 0x0D};  // lines 11 to 13: the normal cursor
+constexpr CursorShape CURSOR_BLOCK = {0x00, 0x0D};      // lines 0 to 13: an in-page wait
+constexpr CursorShape CURSOR_HIDDEN = {CURSOR_OFF_BIT, 0x00};
+
 // Equipment word bits 4-5: the initial video mode.
 constexpr uint16_t EQUIPMENT_VIDEO_MASK = 0x30;
 constexpr uint16_t EQUIPMENT_MONOCHROME = 0x30;  // 80 x 25 on a monochrome adapter
@@ -56,8 +65,8 @@ class Platform {
   uint8_t video[VIDEO_MEMORY_BYTES];
   int cursor_row = 0;
   int cursor_col = 0;
-  uint8_t cursor_start = 0x0B;  // scan lines; bit 5 of the start switches it off
-  uint8_t cursor_end = 0x0D;
+  uint8_t cursor_start = CURSOR_UNDERLINE.start;  // scan lines; CURSOR_OFF_BIT switches it off
+  uint8_t cursor_end = CURSOR_UNDERLINE.end;
   bool display_enabled = true;
 
   // One 16-bit store of a cell at a byte offset; dropped outside the memory.
@@ -68,6 +77,7 @@ class Platform {
   std::string_view row_text(int row, char* buf80) const;
   void set_cursor_position(int row, int col);
   void set_cursor_shape(uint8_t start, uint8_t end);
+  void set_cursor_shape(CursorShape shape) { set_cursor_shape(shape.start, shape.end); }
   bool cursor_visible() const { return (cursor_start & CURSOR_OFF_BIT) == 0; }
   // Window scroll of `lines` lines (0 clears the window); up moves rows up.
   void scroll_window(bool up, int lines, int top, int left, int bottom, int right,
@@ -111,8 +121,11 @@ class Platform {
   virtual void write_stdout(std::string_view text) = 0;
   // Standard error of the process, likewise.
   virtual void write_stderr(std::string_view text);
-  // Ends the program with an exit status; never returns.
-  [[noreturn]] void exit_program(int status);
+  // Ends the program with an exit status, and for an internal error its code;
+  // never returns.
+  [[noreturn]] void exit_program(int status, int error = 0);
+  // The code of the internal error the program ended with, 0 for none.
+  int exit_error = 0;
 
   // LPT1. Status and output give the printer status byte.
   virtual void printer_open() = 0;

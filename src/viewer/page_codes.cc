@@ -66,7 +66,7 @@ int handle_page_code(int code) {
     transmit_block();
     return CMD_NONE;
   }
-  internal_error(6);
+  internal_error(ERROR_BAD_CONTROL_CHAR);
 }
 
 }  // namespace tutor

@@ -170,7 +170,7 @@ int play_page() {
       command = draw_rows(LAST_REGION_ROW);
       if (command != CMD_NONE) return command;
       return scroll_region();
-    default: internal_error(5);
+    default: internal_error(ERROR_BAD_PAGE_KIND);
   }
 }
 

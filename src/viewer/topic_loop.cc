@@ -93,7 +93,7 @@ void next_opr(int command) {
     case CMD_BACK_UP: cur_page--; break;
     case CMD_GO_TO_PAGE: go_to_page(); break;
     case CMD_PRINT: print_page(); break;
-    default: internal_error(7);
+    default: internal_error(ERROR_BAD_COMMAND);
   }
 }
 
