@@ -2,7 +2,6 @@
 #include "pack_commands.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "content/compile_text.h"
+#include "platform/temp_dir.h"
 
 namespace tutor {
 namespace {
@@ -37,18 +37,10 @@ Outcome pack(const std::vector<std::string>& args, std::string_view input = "") 
 
 class PackFiles : public ::testing::Test {
  protected:
-  fs::path dir;
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pack-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  TempDir dir;
 
-  std::string path(const char* name) const { return (dir / name).string(); }
-  void write(const char* name, std::string_view data) const {
-    std::ofstream(path(name), std::ios::binary) << data;
-  }
+  std::string path(const char* name) const { return dir.file(name); }
+  void write(const char* name, std::string_view data) const { dir.write(name, data); }
   std::string read(const char* name) const {
     std::ifstream f(path(name), std::ios::binary);
     std::stringstream s;
@@ -95,7 +87,7 @@ TEST_F(PackFiles, EightBitMarkupIsRefusedAndNothingIsWritten) {
           path("src.txt") +
           ":3:13: error: byte 0xC3 is not a 7-bit character; content files hold only 0 to 127\n");
   EXPECT_EQ(read("DEST"), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 
   Outcome piped = pack({"encode", "-", "-"}, "\xff");
   EXPECT_EQ(piped.status, 1);

@@ -102,7 +102,7 @@ TEST(ProgramsTerminal, IsNeitherPrinterNorSerialPort) {
   EXPECT_EQ(port.init(0xA6) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
 
   TempDir dir;
-  std::string path = dir / "elsewhere";
+  std::string path = dir.file("elsewhere");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   EXPECT_FALSE(is_programs_terminal(fd));

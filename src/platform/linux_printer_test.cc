@@ -51,7 +51,7 @@ long elapsed_ms(Clock::time_point start) {
 TEST(LinuxPrinter, FileCollectsTheBytesOfEveryPrintout) {
   ASSERT_TRUE(sigpipe_ignored);
   TempDir dir;
-  std::string path = dir / "printout";
+  std::string path = dir.file("printout");
   std::ofstream(path).close();
   LinuxPrinter printer(path, device_only);
   for (const char* text : {"one\n", "two\f"}) {
@@ -74,7 +74,7 @@ TEST(LinuxPrinter, FullDeviceIsOutOfPaper) {
 
 TEST(LinuxPrinter, MissingDeviceTimesOut) {
   TempDir dir;
-  LinuxPrinter printer(dir / "no-such-printer", device_only);
+  LinuxPrinter printer(dir.file("no-such-printer"), device_only);
   printer.open();
   EXPECT_EQ(printer.status() & FAULTS, PRINTER_TIMEOUT);
   EXPECT_EQ(printer.output('x') & FAULTS, PRINTER_TIMEOUT);
@@ -82,7 +82,7 @@ TEST(LinuxPrinter, MissingDeviceTimesOut) {
 
 TEST(LinuxPrinter, PipeWithoutReaderTimesOutAtOnce) {
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   LinuxPrinter printer(path, device_only);
   auto start = Clock::now();
@@ -93,7 +93,7 @@ TEST(LinuxPrinter, PipeWithoutReaderTimesOutAtOnce) {
 
 TEST(LinuxPrinter, ReaderThatStopsReadingGivesATimeOutWithinTheBound) {
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -144,7 +144,7 @@ struct ScriptedWait : DeviceWait {
 // it waits out the rest of the same bound.
 TEST(LinuxPrinter, KeyEndsTheWaitAndTheByteKeepsItsBound) {
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -219,7 +219,7 @@ class PortPlatform : public Platform {
 TEST(Printout, ReaderThatStopsReadingIsATimeOut) {
   constexpr size_t ROOM = 100;
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -269,7 +269,7 @@ TEST(Printout, ReaderThatStopsReadingIsATimeOut) {
 TEST(LinuxPrinter, ReaderGoneIsAnIoError) {
   ASSERT_TRUE(sigpipe_ignored);
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);

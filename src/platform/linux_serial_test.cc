@@ -152,7 +152,7 @@ TEST(LinuxSerial, ParameterByteChoosesTheLine) {
 
 TEST(LinuxSerial, FileCollectsTheBytes) {
   TempDir dir;
-  std::string path = dir / "download";
+  std::string path = dir.file("download");
   std::ofstream(path).close();
   LinuxSerial port(path, device_only);
   uint16_t status = port.init(PARAMS_2400_7N2);
@@ -171,7 +171,7 @@ TEST(LinuxSerial, FileCollectsTheBytes) {
 
 TEST(LinuxSerial, MissingDeviceTimesOutUntilItAppears) {
   TempDir dir;
-  std::string path = dir / "adapter";
+  std::string path = dir.file("adapter");
   LinuxSerial port(path, device_only);
   EXPECT_EQ(port.init(PARAMS_2400_7N2) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
   port.send('x');
@@ -184,7 +184,7 @@ TEST(LinuxSerial, MissingDeviceTimesOutUntilItAppears) {
 
 TEST(LinuxSerial, PipeWithoutReaderTimesOutAtOnce) {
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   LinuxSerial port(path, device_only);
   auto start = Clock::now();
@@ -195,7 +195,7 @@ TEST(LinuxSerial, PipeWithoutReaderTimesOutAtOnce) {
 TEST(LinuxSerial, ReaderThatStopsReadingCostsOneBoundPerBlock) {
   ASSERT_TRUE(sigpipe_ignored);
   TempDir dir;
-  std::string path = dir / "fifo";
+  std::string path = dir.file("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tutor {
 
@@ -24,7 +26,17 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The path of the file `name` in the directory.
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  void write(std::string_view name, std::string_view contents) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  }
+  // Copies a file into the directory under the same name.
+  void copy_in(const std::string& source) const {
+    std::filesystem::copy_file(source, path_ / std::filesystem::path(source).filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 
  private:
   std::filesystem::path path_;

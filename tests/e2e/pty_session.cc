@@ -365,17 +365,6 @@ std::string describe_modes(const termios& t) {
   return out.str();
 }
 
-void TempDir::copy_in(const std::string& source) const {
-  std::filesystem::copy_file(
-      source, std::filesystem::path(path_) / std::filesystem::path(source).filename(),
-      std::filesystem::copy_options::overwrite_existing);
-}
-
-void TempDir::write(std::string_view name, std::string_view contents) const {
-  std::ofstream out(file(name), std::ios::binary);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-}
-
 long long process_cpu_ns(pid_t pid) {
   std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
   long long ns = -1;

@@ -127,21 +127,7 @@ class PtySession {
 bool same_modes(const termios& a, const termios& b);
 std::string describe_modes(const termios& t);
 
-// A fresh directory under the system's temporary folder, removed with its
-// files when the object goes.
-class TempDir {
- public:
-  TempDir() : path_(dir_.path().string()) {}
-  const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-  // Copies a file into the directory under the same name.
-  void copy_in(const std::string& source) const;
-  void write(std::string_view name, std::string_view contents) const;
-
- private:
-  tutor::TempDir dir_;
-  std::string path_;
-};
+using tutor::TempDir;
 
 // The CPU time, user and system, a process has used so far, in nanoseconds;
 // -1 where it cannot be read.
