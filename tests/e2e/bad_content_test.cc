@@ -15,7 +15,18 @@
 namespace e2e {
 namespace {
 
-enum class Contents { missing, empty, random, zero, urandom, fifo, folder, unreadable, sparse };
+enum class Contents {
+  missing,
+  empty,
+  random,
+  zero,
+  urandom,
+  fifo,
+  folder,
+  unreadable,
+  loop,
+  sparse
+};
 
 struct BadFileCase {
   const char* name;
@@ -57,6 +68,7 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
       dir.write(file, "x");
       ASSERT_EQ(chmod(path.c_str(), 0), 0);
       break;
+    case Contents::loop: std::filesystem::create_symlink(file, path); break;
     case Contents::sparse:
       dir.write(file, "");
       std::filesystem::resize_file(path, uintmax_t{4} << 30);
@@ -160,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"INTRO_folder", "INTRO", Contents::folder, "1", NOT_FOUND, "Is a directory"},
         BadFileCase{"INTRO_unreadable", "INTRO", Contents::unreadable, "1", NOT_FOUND,
                     "Permission denied"},
+        // Any reason the open gives, also where root reads every file.
+        BadFileCase{"INTRO_loop", "INTRO", Contents::loop, "1", NOT_FOUND,
+                    "Too many levels of symbolic links"},
         BadFileCase{"INTRO_sparse", "INTRO", Contents::sparse, "1", TOO_LARGE}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
