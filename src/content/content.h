@@ -35,7 +35,7 @@ extern uint8_t compile_color;
 extern uint8_t* compile_limit;
 extern bool compile_overflow;  // a byte was refused at the limit
 
-// Opens a content file through content_files(); internal_error(4) if it can't.
+// Opens a content file through content_files(); ERROR_FILE_NOT_FOUND if it cannot.
 void open_content_file(const char* name);
 // Makes a stored text in memory the open content_file (nothing is copied).
 void open_content_text(const uint8_t* stored, size_t size);
@@ -52,7 +52,7 @@ inline uint8_t decode_byte(uint8_t stored, int position) {
   return static_cast<uint8_t>((stored ^ ScrambleKey[position & 7]) >> 1);
 }
 
-// A block from the heap (given back with std::free), or internal_error(1).
+// A block from the heap (given back with std::free), or ERROR_NO_MEMORY.
 uint8_t* alloc_or_die(int size);
 
 // Writes one compiled byte at text_ptr (nothing at the limit).
