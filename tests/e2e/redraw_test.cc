@@ -163,6 +163,51 @@ TEST_P(Redraw, EveryChangeShowsWhatAFullRedrawShows) {
   expect_terminal_restored(s);
 }
 
+// The main menu's descriptions all come out in colour 0 (bold in none of
+// them in monochrome): the first one follows a stretch in colour 3 that ends
+// in blanks, which once carried its colour on.
+TEST(MenuColours, EveryDescriptionAsTheOthers) {
+  for (bool colour : {true, false}) {
+    SessionOptions options;
+    options.program = TUTOR_BINARY;
+    options.cwd = TUTORIAL_DIR;
+    if (!colour) options.env.emplace_back("NO_COLOR", "1");
+    PtySession s(options);
+    if (colour) {
+      ASSERT_TEXT(s, "Press M");
+      s.send("c");
+    }
+    // The menu drawn over the logo, as at every start.
+    ASSERT_TEXT(s, "+-------");
+    s.settle(60ms);
+    s.send(" ");
+    ASSERT_TEXT(s, "M A I N   M E N U");
+    s.settle(60ms);
+    const char* const DESCRIPTIONS[] = {"what tutor is", "gates, truth", "flip-flops",
+                                        "the terms of"};
+    // Each description's first letters, in colours and bold.
+    std::vector<std::string> looks;
+    for (const char* text : DESCRIPTIONS) {
+      std::ostringstream colours;
+      for (int r = 0; r < 25 && colours.tellp() == 0; r++) {
+        size_t col = s.row(r).find(text);
+        for (size_t c = col; col != std::string::npos && c < col + 4; c++) {
+          Cell cell = s.cell(r, static_cast<int>(c));
+          colours << cell.fg << "/" << cell.bg << (cell.bold ? " bold" : "") << "; ";
+        }
+      }
+      ASSERT_NE(colours.tellp(), 0) << text << "\n" << s.dump();
+      looks.push_back(colours.str());
+    }
+    for (size_t i = 1; i < looks.size(); i++)
+      EXPECT_EQ(looks[0], looks[i]) << (colour ? "colour: " : "monochrome: ") << DESCRIPTIONS[0]
+                                    << " / " << DESCRIPTIONS[i] << "\n"
+                                    << s.dump();
+    s.send("q");
+    EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, Redraw,
                          testing::Values(Terminal{"colour", 25, 80, true},
                                          Terminal{"monochrome", 25, 80, false},
