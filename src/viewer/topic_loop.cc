@@ -101,15 +101,18 @@ void run_topic(const char* name) {
   open_content_file(name);
   load_topic();
   close_content_file();
+  play_loaded_topic();
+  release_topic();
+}
+
+void play_loaded_topic() {
   cur_page = &toc[0];
   // A topic without a page header has only the end mark: nothing to show.
   if (cur_page->text == nullptr) {
     beep();
-    release_topic();
     return;
   }
   view_topic();
-  release_topic();
 }
 
 void view_topic() {

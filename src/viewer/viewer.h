@@ -12,6 +12,8 @@ extern char work_line[83];
 
 // Topic loop and frame.
 void run_topic(const char* name);
+// Plays the loaded topic from its first page until R; beeps for a topic without pages.
+void play_loaded_topic();
 // Frames and plays the loaded topic's pages from cur_page on, until R.
 void view_topic();
 void draw_page_frame();

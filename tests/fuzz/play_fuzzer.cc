@@ -38,19 +38,6 @@ void script_keys(FakePlatform& fake, const uint8_t* data, size_t size) {
   }
 }
 
-// The topic loop on the loaded topic, as run_topic runs it after the load.
-void play_topic() {
-  cur_page = &toc[0];
-  if (cur_page->text == nullptr) return;
-  for (;;) {
-    draw_page_frame();
-    text_ptr = cur_page->text;
-    int command = play_page();
-    if (command == CMD_RETURN) return;
-    next_opr(command);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint8_t* after_end = text_ptr + 1;
       poisoned = static_cast<size_t>(block + TOPIC_BLOCK_SIZE - after_end);
       ASAN_POISON_MEMORY_REGION(after_end, poisoned);
-      play_topic();
+      play_loaded_topic();
     } catch (const ProgramExit& e) {
       FUZZ_REQUIRE(e.status == 1);
     } catch (const KeysExhausted&) {
