@@ -196,14 +196,16 @@ uint32_t TerminalPlatform::time_of_day() {
   return static_cast<uint32_t>((ns / NS_PER_HUNDREDTH) % DAY);
 }
 
-// Sent at once: a bell rung while a device holds the program is heard then.
+// Queued with the drawing and sent by the next present(), which comes before
+// every wait, for a key or for a device: a bell rung during a printout sounds
+// while the printer holds the program. (Sent at once, it would come before
+// the menu drops the keys typed ahead, and a key typed at the bell be lost.)
 void TerminalPlatform::bell() {
   if (!active_) return;
   if (caps_[Cap::bel] != nullptr)
     append_cap(caps_[Cap::bel]);
   else
     out_ += '\a';
-  flush_output();
 }
 // --- Signals. ---
 
