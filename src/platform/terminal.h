@@ -3,8 +3,8 @@
 // The emulated video memory of Platform is the one picture of the screen. This
 // class shows it on the terminal: at every present() it sends what changed
 // since the last one, in one write, and it turns the terminal's key sequences
-// into the PC's key bytes. terminal.cc wires the parts; only it and
-// terminal_caps.cc include the terminfo header.
+// into the PC's key bytes. terminal.cc wires the parts; only terminal_caps.cc
+// includes the terminfo header.
 #pragma once
 
 #include <termios.h>
