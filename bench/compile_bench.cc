@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "content/compile_text.h"
 #include "content/topic.h"
+#include "frame/frame.h"
 #include "platform/fake_session.h"
 #include "viewer/viewer.h"
 

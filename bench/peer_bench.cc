@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "console/compiled_text.h"
 #include "content/compile_text.h"
-#include "content/compiled_text.h"
 #include "content/topic.h"
 #include "platform/fake_session.h"
 #include "pty_session.h"

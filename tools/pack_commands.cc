@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
+#include "console/errors.h"
 #include "content/compile_text.h"
-#include "content/compiled_text.h"
 #include "content/content.h"
 #include "content/topic.h"
-#include "driver/errors.h"
 
 namespace tutor {
 

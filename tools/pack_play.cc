@@ -8,12 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
+#include "console/errors.h"
+#include "console/keyboard.h"
 #include "content/compile_text.h"
-#include "content/compiled_text.h"
 #include "content/topic.h"
 #include "driver/driver.h"
-#include "driver/keyboard.h"
 #include "file_watch.h"
 #include "pack_commands.h"
 #include "platform/terminal.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "content/compiled_text.h"
+#include "console/compiled_text.h"
 #include "platform/platform.h"
 
 namespace tutor {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "content/compiled_text.h"
+#include "console/compiled_text.h"
 #include "platform/fake_session.h"
 
 namespace tutor {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "content/compiled_text.h"
+#include "console/compiled_text.h"
 #include "content/content.h"
 #include "content/topic.h"
 

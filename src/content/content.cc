@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/errors.h"
 #include "content/topic.h"
-#include "driver/errors.h"
 #include "platform/content_files.h"
 
 namespace tutor {

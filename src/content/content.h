@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "content/compiled_text.h"
+#include "console/compiled_text.h"
 
 namespace tutor {
 

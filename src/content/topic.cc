@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/errors.h"
 #include "content/content.h"
-#include "driver/errors.h"
 
 namespace tutor {
 

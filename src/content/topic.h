@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "content/compiled_text.h"
+#include "console/compiled_text.h"
 
 namespace tutor {
 

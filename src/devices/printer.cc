@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/keyboard.h"
 #include "content/topic.h"
-#include "driver/keyboard.h"
-#include "navigation/navigation.h"
+#include "frame/decimal.h"
+#include "frame/frame.h"
 #include "platform/platform.h"
-#include "viewer/viewer.h"
 
 namespace tutor {
 

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/keyboard.h"
 #include "content/topic.h"
 #include "platform/fake_session.h"
 #include "viewer/topic_fixture.h"

@@ -1,8 +1,8 @@
 // Transmit blocks: the data lines of a page sent byte by byte over COM1.
 #include "devices/serial.h"
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
 #include "platform/platform.h"
 
 namespace tutor {

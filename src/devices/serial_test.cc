@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
 #include "content/topic.h"
 #include "platform/fake_session.h"
 #include "viewer/topic_fixture.h"

@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/errors.h"
+#include "console/keyboard.h"
 #include "content/content.h"
 #include "content/topic.h"
 #include "platform/platform.h"

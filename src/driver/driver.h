@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/keyboard.h"
+#include "console/command_code.h"
 
 namespace tutor {
 
@@ -15,7 +15,6 @@ void logo_wait();
 const char* topic_file_name(CommandCode command);
 void menu_loop();
 void show_order_screen();
-void restore_console();
 // The whole run; ends through exit_program.
 [[noreturn]] void run_program();
 

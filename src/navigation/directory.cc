@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/keyboard.h"
 #include "content/content.h"
 #include "content/topic.h"
-#include "driver/keyboard.h"
+#include "frame/decimal.h"
+#include "frame/frame.h"
 #include "navigation/navigation.h"
-#include "viewer/viewer.h"
 
 namespace tutor {
 

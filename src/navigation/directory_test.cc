@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
 #include "content/topic.h"
 #include "navigation/navigation.h"
 #include "platform/fake_session.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
 #include "content/topic.h"
 #include "devices/printer.h"
 #include "platform/platform.h"

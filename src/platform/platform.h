@@ -30,6 +30,15 @@ constexpr CursorShape CURSOR_UNDERLINE = {0x0B, 0x0D};  // lines 11 to 13: the n
 constexpr CursorShape CURSOR_BLOCK = {0x00, 0x0D};      // lines 0 to 13: an in-page wait
 constexpr CursorShape CURSOR_HIDDEN = {CURSOR_OFF_BIT, 0x00};
 
+// What read_key_byte gives for a special key: KEY_EXTENDED, then its scan
+// code. The Up and Down arrows scroll as U and D do.
+constexpr uint8_t KEY_EXTENDED = 0x00;
+constexpr uint8_t SCAN_UP = 0x48;
+constexpr uint8_t SCAN_PGUP = 0x49;
+constexpr uint8_t SCAN_DOWN = 0x50;
+constexpr uint8_t SCAN_PGDN = 0x51;
+constexpr uint8_t SCAN_NONE = 0x7F;  // a special key that means nothing anywhere
+
 // Equipment word bits 4-5: the initial video mode.
 constexpr uint16_t EQUIPMENT_VIDEO_MASK = 0x30;
 constexpr uint16_t EQUIPMENT_MONOCHROME = 0x30;  // 80 x 25 on a monochrome adapter

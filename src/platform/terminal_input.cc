@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver/keyboard.h"
+#include "platform/platform.h"
 #include "platform/terminal.h"
 #include "platform/terminal_signals.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "driver/keyboard.h"
+#include "platform/platform.h"
 
 namespace tutor {
 

@@ -1,11 +1,11 @@
 // In-page codes: waits for Enter, timed pauses with hold and release, transmit blocks.
 #include <cstdint>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/errors.h"
+#include "console/keyboard.h"
 #include "devices/serial.h"
-#include "driver/errors.h"
-#include "driver/keyboard.h"
 #include "viewer/viewer.h"
 
 namespace tutor {

@@ -1,12 +1,10 @@
 // Page play by kind: a plain page, a live region that scrolls itself, a region the user scrolls.
-#include <array>
-#include <cstddef>
-
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/errors.h"
+#include "console/keyboard.h"
 #include "content/topic.h"
-#include "driver/errors.h"
-#include "driver/keyboard.h"
+#include "frame/frame.h"
 #include "viewer/viewer.h"
 
 namespace tutor {
@@ -16,35 +14,8 @@ namespace {
 constexpr int FIRST_TEXT_ROW = 2;
 constexpr int LAST_S1_ROW = 22;
 constexpr int LAST_REGION_ROW = 21;  // the region of S2 and S3 pages is rows 2..21
-constexpr int STATUS_ROW = 23;
-
-// A status line: blanks in colour 0, the text in colour 1, back to colour 0.
-template <int Blanks, std::size_t N>
-constexpr std::array<uint8_t, Blanks + N + 3> make_status_line(const char (&text)[N]) {
-  std::array<uint8_t, Blanks + N + 3> line{};
-  std::size_t i = 0;
-  line[i++] = CODE_COLOR_0;
-  for (int b = 0; b < Blanks; b++) line[i++] = ' ';
-  line[i++] = CODE_COLOR_1;
-  for (std::size_t k = 0; k + 1 < N; k++) line[i++] = static_cast<uint8_t>(text[k]);
-  line[i++] = CODE_COLOR_0;
-  line[i] = CODE_END_LINE;
-  return line;
-}
-
-auto s2_status = make_status_line<24>(" Ctrl-S: pause    Ctrl-Q: resume ");
-auto s3_status = make_status_line<15>(" U or PgUp: scroll up     D or PgDn: scroll down ");
 
 bool is_end_code(uint8_t code) { return code == CODE_END_PAGE || code == CODE_END_TEXT; }
-
-void draw_status_line(uint8_t* line) {
-  uint8_t* saved = text_ptr;
-  text_ptr = line;
-  cur_attr = CODE_COLOR_1;
-  render_line(STATUS_ROW);
-  cur_attr = CODE_COLOR_0;
-  text_ptr = saved;
-}
 
 // Draws the line at text_ptr on `row` in one go. Codes in it are not carried
 // out: a pause code only stops render_line, which then goes on with the rest.
@@ -72,9 +43,6 @@ int play_line(int row) {
 }
 
 }  // namespace
-
-uint8_t* s2_status_line() { return s2_status.data(); }
-uint8_t* s3_status_line() { return s3_status.data(); }
 
 int draw_rows(int last_row) {
   for (int row = FIRST_TEXT_ROW; row <= last_row; row++) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
+#include "console/keyboard.h"
 #include "content/topic.h"
-#include "driver/keyboard.h"
 #include "platform/fake_session.h"
 #include "viewer/topic_fixture.h"
 #include "viewer/viewer.h"

@@ -9,6 +9,7 @@
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "frame/frame.h"
 #include "platform/fake_session.h"
 #include "viewer/viewer.h"
 

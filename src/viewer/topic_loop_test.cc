@@ -5,8 +5,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keyboard.h"
 #include "content/topic.h"
-#include "driver/keyboard.h"
+#include "frame/frame.h"
 #include "platform/fake_session.h"
 #include "viewer/topic_fixture.h"
 #include "viewer/viewer.h"

@@ -1,26 +1,18 @@
-// The page viewer: topic loop, page frame, page play by kind, in-page codes.
+// The page viewer: topic loop, page play by kind, in-page codes.
 #pragma once
 
 #include <cstdint>
 
-#include "driver/keyboard.h"
+#include "console/command_code.h"
 
 namespace tutor {
 
-// The line buffer of the header line and the directory lines.
-extern char work_line[83];
-
-// Topic loop and frame.
+// Topic loop.
 void run_topic(const char* name);
 // Plays the loaded topic from its first page until R; beeps for a topic without pages.
 void play_loaded_topic();
 // Frames and plays the loaded topic's pages from cur_page on, until R.
 void view_topic();
-void draw_page_frame();
-char* make_header_line();
-uint8_t* cmd_line_first();
-uint8_t* cmd_line_full();
-uint8_t* cmd_line_last();
 bool ends_page(int command);
 void next_opr(int command);
 
@@ -32,8 +24,6 @@ int scroll_region();
 int await_page_command();
 uint8_t* next_line(uint8_t* line);
 uint8_t* prev_line(uint8_t* line);
-uint8_t* s2_status_line();
-uint8_t* s3_status_line();
 
 // In-page codes.
 int handle_page_code(int code);

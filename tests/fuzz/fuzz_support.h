@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/compiled_text.h"
 #include "console/console.h"
-#include "content/compiled_text.h"
 #include "content/content.h"
 #include "content/topic.h"
 #include "driver/reset.h"

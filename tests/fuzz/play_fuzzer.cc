@@ -7,6 +7,7 @@
 
 #include "content/compile_text.h"
 #include "driver/driver.h"
+#include "frame/frame.h"
 #include "fuzz_support.h"
 #include "platform/fake_session.h"
 #include "viewer/viewer.h"

@@ -1,10 +1,9 @@
 // Fatal errors and putting the console back: the two ways the program ends.
-#include "driver/errors.h"
+#include "console/errors.h"
 
 #include <string>
 
 #include "console/console.h"
-#include "driver/driver.h"
 #include "platform/platform.h"
 
 namespace tutor {

@@ -1,5 +1,5 @@
 // Reading keys and turning them into commands.
-#include "driver/keyboard.h"
+#include "console/keyboard.h"
 
 #include "platform/platform.h"
 

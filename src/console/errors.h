@@ -1,4 +1,4 @@
-// Fatal errors: restore the console, report, exit with status 1.
+// The two ways the program ends: the console put back, and a fatal error.
 #pragma once
 
 #include <string_view>
@@ -24,6 +24,9 @@ constexpr int ERROR_CODE_END = 10;
 // Writes the code's message to standard output once the console is restored;
 // a `detail` (which file, and why) follows on standard error as "tutor: detail".
 // The program's exit carries the code (Platform::exit_error).
+// Clears the screen, gives the cursor its normal shape and puts the terminal back.
+void restore_console();
+
 [[noreturn]] void internal_error(ErrorCode code, std::string_view detail = {});
 
 }  // namespace tutor

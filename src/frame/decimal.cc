@@ -1,7 +1,7 @@
 // Page and sheet numbers to and from decimal text.
-#include <cstdint>
+#include "frame/decimal.h"
 
-#include "navigation/navigation.h"
+#include <cstdint>
 
 namespace tutor {
 

@@ -1,11 +1,11 @@
 // Tests of the decimal conversions of page and sheet numbers.
+#include "frame/decimal.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "navigation/navigation.h"
 
 namespace tutor {
 namespace {
