@@ -7,7 +7,7 @@
 #include "content/compile_text.h"
 #include "content/topic.h"
 #include "frame/frame.h"
-#include "platform/fake_session.h"
+#include "testing/fake_session.h"
 #include "viewer/viewer.h"
 
 namespace tutor {

@@ -31,8 +31,8 @@
 #include "console/compiled_text.h"
 #include "content/compile_text.h"
 #include "content/topic.h"
-#include "platform/fake_session.h"
 #include "pty_session.h"
+#include "testing/fake_session.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "testing/quiet_platform.h"
 
 namespace tutor {
 

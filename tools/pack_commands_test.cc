@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content/compile_text.h"
-#include "platform/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace tutor {
 namespace {

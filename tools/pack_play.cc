@@ -16,8 +16,9 @@
 #include "content/topic.h"
 #include "driver/driver.h"
 #include "file_watch.h"
+#include "linux/terminal.h"
 #include "pack_commands.h"
-#include "platform/terminal.h"
+#include "testing/quiet_platform.h"
 #include "viewer/viewer.h"
 
 namespace tutor {

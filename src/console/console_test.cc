@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/compiled_text.h"
-#include "platform/fake_session.h"
+#include "testing/fake_session.h"
 
 namespace tutor {
 namespace {

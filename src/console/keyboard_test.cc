@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/fake_session.h"
+#include "testing/fake_session.h"
 
 namespace tutor {
 namespace {

@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "content/compile_text.h"
 #include "content/topic.h"
-#include "platform/fake_session.h"
+#include "testing/fake_session.h"
 
 namespace tutor {
 namespace {

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "content/compile_text.h"
 #include "content/content.h"
-#include "platform/fake_session.h"
+#include "testing/fake_session.h"
 
 namespace tutor {
 namespace {

@@ -10,8 +10,8 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "content/topic.h"
-#include "platform/fake_session.h"
-#include "viewer/topic_fixture.h"
+#include "testing/fake_session.h"
+#include "testing/topic_fixture.h"
 
 namespace tutor {
 namespace {

@@ -9,8 +9,8 @@
 #include "console/compiled_text.h"
 #include "console/console.h"
 #include "content/topic.h"
-#include "platform/fake_session.h"
-#include "viewer/topic_fixture.h"
+#include "testing/fake_session.h"
+#include "testing/topic_fixture.h"
 
 namespace tutor {
 namespace {

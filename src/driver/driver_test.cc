@@ -8,8 +8,8 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "content/content.h"
-#include "platform/fake_session.h"
-#include "viewer/topic_fixture.h"
+#include "testing/fake_session.h"
+#include "testing/topic_fixture.h"
 
 namespace tutor {
 namespace {

@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "content/topic.h"
 #include "navigation/navigation.h"
-#include "platform/fake_session.h"
-#include "viewer/topic_fixture.h"
+#include "testing/fake_session.h"
+#include "testing/topic_fixture.h"
 
 namespace tutor {
 namespace {

@@ -9,8 +9,8 @@
 #include "console/keyboard.h"
 #include "content/topic.h"
 #include "frame/frame.h"
-#include "platform/fake_session.h"
-#include "viewer/topic_fixture.h"
+#include "testing/fake_session.h"
+#include "testing/topic_fixture.h"
 #include "viewer/viewer.h"
 
 namespace tutor {

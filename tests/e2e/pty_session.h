@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/temp_dir.h"
+#include "testing/temp_dir.h"
 
 struct VTerm;
 struct VTermScreen;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/draw_check.h"
+#include "testing/draw_check.h"
 
 using namespace tutor;
 

@@ -13,6 +13,7 @@
 #include "content/topic.h"
 #include "driver/reset.h"
 #include "pack_commands.h"
+#include "testing/quiet_platform.h"
 
 namespace tutor {
 

@@ -9,7 +9,7 @@
 #include "driver/driver.h"
 #include "frame/frame.h"
 #include "fuzz_support.h"
-#include "platform/fake_session.h"
+#include "testing/fake_session.h"
 #include "viewer/viewer.h"
 
 using namespace tutor;

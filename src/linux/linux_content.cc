@@ -1,0 +1,95 @@
+// Content files from the file system, opened without blocking and read with read(2).
+#include "linux/linux_content.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace tutor {
+
+namespace {
+
+// The file whose presence makes a folder the tutorial's.
+constexpr const char MARKER[] = "LOGO.SCR";
+
+std::string path_in(const std::string& folder, const char* name) {
+  return folder == "." ? std::string(name) : folder + "/" + name;
+}
+
+}  // namespace
+
+LinuxContentFiles::LinuxContentFiles(std::string here, std::string installed)
+    : here_(std::move(here)), installed_(std::move(installed)) {}
+
+LinuxContentFiles::~LinuxContentFiles() { close(); }
+
+const std::string& LinuxContentFiles::folder() {
+  if (chosen_.empty()) {
+    struct stat st;
+    bool here_holds = ::stat(path_in(here_, MARKER).c_str(), &st) == 0;
+    chosen_ = here_holds || installed_.empty() ? here_ : installed_;
+  }
+  return chosen_;
+}
+
+bool LinuxContentFiles::open(const char* name, std::string* why) {
+  close();
+  const std::string& from = folder();
+  std::string path = path_in(from, name);
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      std::string looked = from;
+      if (from != here_ && std::strcmp(name, MARKER) == 0) looked = here_ + " or " + from;
+      *why = std::string(name) + " not found in " + looked;
+    } else {
+      *why = path + ": " + std::strerror(errno);
+    }
+    return false;
+  }
+  struct stat st;
+  const char* problem = nullptr;
+  if (::fstat(fd, &st) != 0)
+    problem = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    problem = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    problem = "not a regular file";
+  if (problem) {
+    *why = path + ": " + problem;
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+size_t LinuxContentFiles::read(uint8_t* buffer, size_t size) {
+  if (fd_ < 0) return 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void LinuxContentFiles::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string installed_tutorial_folder() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return "";
+  return (program.parent_path().parent_path() / "share" / "tutor").string();
+}
+
+}  // namespace tutor

@@ -1,0 +1,157 @@
+// The program's platform: a real terminal through terminfo, and the Linux printer and serial port.
+//
+// The emulated video memory of Platform is the one picture of the screen. This
+// class shows it on the terminal: at every present() it sends what changed
+// since the last one, in one write, and it turns the terminal's key sequences
+// into the PC's key bytes. terminal.cc wires the parts; only terminal_caps.cc
+// includes the terminfo header.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "linux/linux_printer.h"
+#include "linux/linux_serial.h"
+#include "linux/terminal_caps.h"
+#include "linux/terminal_draw.h"
+#include "linux/terminal_glyphs.h"
+#include "linux/terminal_keys.h"
+#include "platform/platform.h"
+
+namespace tutor {
+
+class TerminalPlatform : public Platform, private DeviceWait {
+ public:
+  TerminalPlatform();
+  ~TerminalPlatform() override;
+
+  // Takes the terminal over: signal handlers, raw input, the alternate
+  // screen. On failure the terminal is left as it was and *problem says why
+  // (without the program's name).
+  bool start(std::string* problem);
+
+  uint16_t equipment_word() override { return equipment_; }
+  bool key_available() override;
+  uint8_t read_key_byte() override;
+  void wait_for_key(uint32_t hundredths) override;
+  uint32_t time_of_day() override;
+  void bell() override;
+  void present() override;
+  void restore_terminal() override;
+  void write_stdout(std::string_view text) override;
+
+  // A descriptor polled with the keyboard in every wait but a device's:
+  // when it is readable, `ready` is called from inside the wait, which then
+  // goes on (or ends, if `ready` throws). While a printer or serial byte is
+  // waited on it is left for the next wait, so that `ready` never cuts a
+  // printout or a download short. The tutor sets none.
+  void set_wait_descriptor(int fd, std::function<void()> ready) {
+    wait_fd_ = fd;
+    wait_ready_ = std::move(ready);
+  }
+
+  // What was drawn before a device is used shows while the device may hold
+  // the program ("Printing current page.", the rows before a download).
+  void printer_open() override {
+    present();
+    printer_.open();
+  }
+  uint8_t printer_status() override { return printer_.status(); }
+  uint8_t printer_output(uint8_t byte) override { return printer_.output(byte); }
+  void printer_close() override { printer_.close(); }
+
+  uint16_t serial_init(uint8_t params) override {
+    present();
+    return serial_.init(params);
+  }
+  void serial_send(uint8_t byte) override { serial_.send(byte); }
+  void modem_control(uint8_t lines) override { serial_.modem_control(lines); }
+  uint8_t modem_status() override { return serial_.modem_status(); }
+  void serial_drain() override { serial_.drain(); }
+
+ protected:
+  void end_program(int status) override;
+
+ private:
+  // --- Input. ---
+  // Reads the key bytes that have come (`ready`: a poll has just seen them)
+  // and decodes them into keys_; gives whether any came.
+  bool take_in_keys(bool ready = false);
+  bool read_key_bytes(bool ready);
+  // Blocks in poll() until input, a signal or the timeout (-1: none), or
+  // until `device_fd` shows one of `device_events`; gives whether it did.
+  bool wait_event(int timeout_ms, int device_fd = -1, short device_events = 0);
+  // The wait of the printer and the serial port (terminal_device_wait.cc).
+  Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override;
+  [[noreturn]] void end_on_closed_input();
+  // Acts on the signals the handlers noted: resize, stop, continue.
+  void service_signals();
+  void suspend();
+  // Raw input and the keypad's own sequences, and with `enter_screen` the
+  // alternate screen: from the start, and again after a stop.
+  void take_terminal(bool enter_screen);
+  void read_terminal_size();
+
+  // --- Output (terminal_present.cc). ---
+  // The drawing's view of the terminal, made once the capabilities are read.
+  void make_draw_caps();
+  // What the terminal shows after someone else had it: nothing known.
+  void terminal_unknown();
+  void terminal_resized();
+  // Appends the bytes that set the default rendition and the whole terminal
+  // as the scrolling region.
+  void put_back_defaults();
+  void append_cap(const char* cap);
+  void show_notice();
+  void flush_output();
+  // The bytes that undo take_terminal() and the scrolling region, for every
+  // way the terminal is put back.
+  void prepare_restore_bytes();
+
+  bool active_ = false;
+  termios raw_modes_{};
+  std::string restore_bytes_;
+  uint16_t equipment_ = EQUIPMENT_COLOR_80;
+  ColorMode color_mode_ = ColorMode::monochrome;
+  bool utf8_ = false;
+  bool has_alternate_screen_ = false;
+
+  TerminalCaps caps_;        // null where the terminal has none
+  bool lf_returns_ = false;  // the tty sends a line feed as CR LF (ONLCR)
+
+  // What the terminal shows.
+  int term_rows_ = 0;
+  int term_cols_ = 0;
+  int origin_row_ = 0;  // where the 80 x 25 screen stands in the terminal
+  int origin_col_ = 0;
+  bool too_small_ = false;
+  bool notice_shown_ = false;
+  bool must_clear_ = true;  // the terminal's contents are not known
+  TerminfoParams params_{caps_};
+  DrawCaps draw_caps_;
+  TermState term_;
+  std::string out_;  // bytes for the next write
+
+  // Keys decoded and not yet read.
+  std::deque<uint8_t> keys_;
+  TerminalKeys key_bytes_;
+  int empty_reads_ = 0;  // input looked readable and gave nothing
+  int wait_fd_ = -1;
+  std::function<void()> wait_ready_;
+  bool device_waiting_ = false;  // inside wait(): wait_fd_ is not polled
+
+  // time_of_day: the local time at start-up carried on by the monotonic clock.
+  int64_t start_local_ns_ = 0;  // since local midnight
+  int64_t start_mono_ns_ = 0;
+
+  LinuxPrinter printer_;
+  LinuxSerial serial_;
+  int trace_fd_ = -1;
+};
+
+}  // namespace tutor

@@ -1,0 +1,108 @@
+// The terminal's capabilities: the table read from terminfo, and the expansion of its strings.
+#include "linux/terminal_caps.h"
+
+#include <term.h>
+
+#include <cstring>
+
+namespace tutor {
+
+namespace {
+
+// By the order of Cap.
+constexpr const char* CAP_NAMES[] = {"cup",  "cuf",   "cr",    "cud1",  "home",  "civis", "cnorm",
+                                     "sgr0", "bold",  "rev",   "setaf", "setab", "el",    "clear",
+                                     "csr",  "ind",   "ri",    "il1",   "dl1",   "Sync",  "bel",
+                                     "rep",  "smcup", "rmcup", "smkx",  "rmkx"};
+static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
+
+}  // namespace
+
+bool set_up_terminal_description(int fd) {
+  int error = 0;
+  return setupterm(nullptr, fd, &error) == 0;
+}
+
+const char* capability(const char* name) {
+  const char* s = tigetstr(name);
+  // tigetstr returns (char*)-1 for a name that is not a string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  const char* not_a_string = reinterpret_cast<const char*>(-1);
+  if (s == nullptr || s == not_a_string || *s == '\0') return nullptr;
+  return s;
+}
+
+void TerminalCaps::load() {
+  for (size_t i = 0; i < strings.size(); i++) strings[i] = capability(CAP_NAMES[i]);
+  if ((*this)[Cap::rev] == nullptr) (*this)[Cap::rev] = capability("smso");
+  if ((*this)[Cap::setaf] == nullptr || (*this)[Cap::setab] == nullptr) {
+    (*this)[Cap::setaf] = capability("setf");
+    (*this)[Cap::setab] = capability("setb");
+    ansi_colors = false;
+  }
+  bce = flag("bce");
+  auto_margin_trap = flag("am") && !flag("xenl");
+  colors = tigetnum("colors");
+  lines = tigetnum("lines");
+  cols = tigetnum("cols");
+}
+
+void TerminfoParams::set_origin(int row, int col) {
+  origin_row_ = row;
+  origin_col_ = col;
+  for (std::string& s : cup_) s.clear();
+}
+
+std::string TerminfoParams::expand(Kind kind, int a, int b) const {
+  std::string* kept = nullptr;
+  const char* cap = nullptr;
+  switch (kind) {
+    case CUP: {
+      cap = caps_[Cap::cup];
+      int r = a - origin_row_;
+      int c = b - origin_col_;
+      if (r >= 0 && r < FRAME_ROWS && c >= 0 && c < FRAME_COLS)
+        kept = &cup_[static_cast<size_t>(r) * FRAME_COLS + static_cast<size_t>(c)];
+      break;
+    }
+    case CUF:
+      cap = caps_[Cap::cuf];
+      if (a >= 0 && a <= FRAME_COLS) kept = &cuf_[static_cast<size_t>(a)];
+      break;
+    case CSR: cap = caps_[Cap::csr]; break;
+    case SETAF:
+    case SETAB:
+      cap = caps_[kind == SETAF ? Cap::setaf : Cap::setab];
+      if (a >= 0 && a < 16) kept = &colors_[kind == SETAF ? 1 : 0][a];
+      break;
+    case REP: cap = caps_[Cap::rep]; break;
+  }
+  if (cap == nullptr) return {};
+  if (kept != nullptr && !kept->empty()) return *kept;
+  std::string bytes;
+  append_cap_to(
+      bytes, kind == CUP || kind == CSR || kind == REP ? cap_param(cap, a, b) : cap_param(cap, a));
+  if (kept != nullptr) *kept = bytes;
+  return bytes;
+}
+
+const char* cap_param(const char* cap, int a) { return tiparm(cap, a); }
+const char* cap_param(const char* cap, int a, int b) { return tiparm(cap, a, b); }
+
+void append_cap_to(std::string& out, const char* cap) {
+  if (cap == nullptr) return;
+  for (const char* p = cap; *p; p++) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    out += *p;
+  }
+}
+
+}  // namespace tutor

@@ -1,0 +1,170 @@
+// Key input and waits of the terminal platform: reads key bytes, decodes them, waits in poll().
+#include "linux/terminal_input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "linux/terminal.h"
+#include "linux/terminal_signals.h"
+#include "platform/platform.h"
+
+namespace tutor {
+
+namespace {
+
+constexpr int ESCAPE_DELAY_MS = 25;
+
+}  // namespace
+
+int64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool TerminalPlatform::key_available() {
+  if (active_) {
+    service_signals();
+    take_in_keys();
+  }
+  return !keys_.empty();
+}
+
+uint8_t TerminalPlatform::read_key_byte() {
+  // The screen is shown before the wait, not before each key typed ahead.
+  // Those keys wait in the kernel, where the poll of wait_event sees them at
+  // once: there is no need to ask before it.
+  for (;;) {
+    if (!keys_.empty()) {
+      uint8_t byte = keys_.front();
+      keys_.pop_front();
+      return byte;
+    }
+    present();
+    if (!active_) exit_program(1);  // no terminal to wait on
+    wait_event(-1);
+  }
+}
+
+void TerminalPlatform::wait_for_key(uint32_t hundredths) {
+  // Until the time of day has moved on by `hundredths`, so that a caller that
+  // measures with it always sees its wait end.
+  int64_t now = monotonic_ns();
+  int64_t since_midnight = start_local_ns_ + (now - start_mono_ns_);
+  int64_t target = (since_midnight / NS_PER_HUNDREDTH + hundredths) * NS_PER_HUNDREDTH;
+  int64_t deadline = now + (target - since_midnight);
+  for (;;) {
+    present();
+    if (!active_) return;
+    take_in_keys();
+    if (!keys_.empty()) return;
+    now = monotonic_ns();
+    if (now >= deadline) return;
+    wait_event(static_cast<int>((deadline - now + 999'999) / 1'000'000));
+  }
+}
+
+bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_events) {
+  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
+                   {signal_pipe[0], POLLIN, 0},
+                   {device_waiting_ ? -1 : wait_fd_, POLLIN, 0},
+                   {device_fd, device_events, 0}};
+  int n = poll(fds, 4, timeout_ms);
+  if (n < 0) {
+    service_signals();
+    return false;
+  }
+  bool device_ready = fds[3].revents != 0;
+  if (fds[1].revents & POLLIN) {
+    drain_signal_pipe();
+  }
+  service_signals();
+  if (active_ && fds[2].revents != 0) {
+    // A descriptor that fails would wake every poll: it is dropped.
+    if (fds[2].revents & (POLLERR | POLLNVAL)) wait_fd_ = -1;
+    if (wait_ready_) wait_ready_();
+  }
+  if (!active_ || fds[0].revents == 0) return device_ready;
+  // What came, read at once: the poll saw it.
+  if (take_in_keys((fds[0].revents & POLLIN) != 0)) {
+    empty_reads_ = 0;
+    return device_ready;
+  }
+  // Readable and nothing came: the input has hung up or reached its end.
+  int pending = 0;
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) end_on_closed_input();
+  if (ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0 && ++empty_reads_ >= 3)
+    end_on_closed_input();
+  return device_ready;
+}
+
+void TerminalPlatform::end_on_closed_input() {
+  restore_terminal();
+  std::exit(1);
+}
+
+bool TerminalPlatform::take_in_keys(bool ready) {
+  bool came = read_key_bytes(ready);
+  key_bytes_.decode(keys_, false);
+  // The start of a longer key: the rest comes at once or it is no key.
+  int64_t deadline = monotonic_ns() + int64_t{ESCAPE_DELAY_MS} * 1'000'000;
+  while (key_bytes_.waiting()) {
+    int64_t left = deadline - monotonic_ns();
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
+        !read_key_bytes(true)) {
+      key_bytes_.decode(keys_, true);
+      break;
+    }
+    key_bytes_.decode(keys_, false);
+  }
+  return came;
+}
+
+bool TerminalPlatform::read_key_bytes(bool ready) {
+  if (!ready) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
+  }
+  char bytes[256];
+  ssize_t n;
+  do {
+    n = read(STDIN_FILENO, bytes, sizeof bytes);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  key_bytes_.add(bytes, static_cast<size_t>(n));
+  return true;
+}
+
+// The sequences this terminal's description gives its keys: PgUp, PgDn, the
+// Up and Down arrows and keypad Enter, and the rest that mean nothing here.
+std::vector<TerminalKeys::Sequence> terminal_key_sequences() {
+  static const char* const NAMES[] = {
+      "kpp",  "knp",  "kent", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1",
+      "kcbt", "kbeg", "ka1",  "ka3",   "kb2",   "kc1",   "kc3",   "kf1",   "kf2",  "kf3",   "kf4",
+      "kf5",  "kf6",  "kf7",  "kf8",   "kf9",   "kf10",  "kf11",  "kf12",  "kf13", "kf14",  "kf15",
+      "kf16", "kf17", "kf18", "kf19",  "kf20",  "kf21",  "kf22",  "kf23",  "kf24"};
+  std::vector<TerminalKeys::Sequence> sequences;
+  for (const char* name : NAMES) {
+    const char* bytes = capability(name);
+    // A key of one byte (Backspace as ^H or ^?) reads as that byte.
+    if (bytes == nullptr || bytes[0] != '\x1b' || bytes[1] == '\0') continue;
+    TerminalKeys::Key key = {{KEY_EXTENDED, SCAN_NONE}, 2};
+    if (std::strcmp(name, "kpp") == 0) key = {{KEY_EXTENDED, SCAN_PGUP}, 2};
+    if (std::strcmp(name, "knp") == 0) key = {{KEY_EXTENDED, SCAN_PGDN}, 2};
+    if (std::strcmp(name, "kcuu1") == 0) key = {{KEY_EXTENDED, SCAN_UP}, 2};
+    if (std::strcmp(name, "kcud1") == 0) key = {{KEY_EXTENDED, SCAN_DOWN}, 2};
+    if (std::strcmp(name, "kent") == 0) key = {{0x0D, 0}, 1};
+    sequences.push_back({bytes, key});
+  }
+  return sequences;
+}
+
+}  // namespace tutor

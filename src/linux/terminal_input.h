@@ -1,0 +1,20 @@
+// What the terminal platform's parts share for reading keys: the clock of waits, the key table.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "linux/terminal_keys.h"
+
+namespace tutor {
+
+constexpr uint32_t DAY = 8640000;  // hundredths
+constexpr int64_t NS_PER_HUNDREDTH = 10'000'000;
+
+// Nanoseconds of the monotonic clock.
+int64_t monotonic_ns();
+
+// The sequences this terminal's description gives its keys, from terminfo.
+std::vector<TerminalKeys::Sequence> terminal_key_sequences();
+
+}  // namespace tutor

@@ -1,0 +1,198 @@
+// The terminal's key bytes decoded into the PC's, whole and in pieces.
+#include "linux/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace tutor {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes PGUP = {0x00, 0x49};
+const Bytes PGDN = {0x00, 0x51};
+const Bytes UP = {0x00, 0x48};
+const Bytes DOWN = {0x00, 0x50};
+const Bytes NONE = {0x00, 0x7F};
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& b : parts) all.insert(all.end(), b.begin(), b.end());
+  return all;
+}
+
+// What the decoder gives for bytes that came in pieces, each piece decoded
+// before the next comes, and the escape delay waited out after the last.
+struct Decoded {
+  Bytes before_delay;
+  Bytes after_delay;
+};
+
+Decoded decode(TerminalKeys& keys, std::initializer_list<std::string> pieces) {
+  std::deque<uint8_t> out;
+  for (const std::string& piece : pieces) {
+    keys.add(piece.data(), piece.size());
+    keys.decode(out, false);
+  }
+  Decoded d;
+  d.before_delay.assign(out.begin(), out.end());
+  keys.decode(out, true);
+  d.after_delay.assign(out.begin(), out.end());
+  return d;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  Bytes keys;          // all that comes once the delay has passed
+  bool waits = false;  // nothing of the last key comes before the delay
+};
+
+TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
+  const Case cases[] = {
+      {"letters", "aQ ", {'a', 'Q', ' '}},
+      {"control keys stay keys", "\x03\x13\r", {0x03, 0x13, 0x0D}},
+      {"Delete is Backspace", "\x7f", {0x08}},
+      {"Ctrl-@ means nothing", std::string(1, '\0'), NONE},
+      {"PgUp and PgDn", "\x1b[5~\x1b[6~", cat({PGUP, PGDN})},
+      {"keypad Enter", "\x1bOM", {0x0D}},
+      {"Up and Down in either cursor-key mode", "\x1b[A\x1b[B\x1bOA\x1bOB",
+       cat({UP, DOWN, UP, DOWN})},
+      {"Left, Right, Home and function keys", "\x1b[D\x1bOC\x1b[H\x1bOP\x1b[15~",
+       cat({NONE, NONE, NONE, NONE, NONE})},
+      {"a modified key is one key",
+       "\x1b[1;5A"
+       "q",
+       cat({NONE, {'q'}})},
+      {"Ctrl with PgUp is not PgUp", "\x1b[5;5~", NONE},
+      {"Alt with a key",
+       "\x1b"
+       "1"
+       "\x1bq",
+       cat({NONE, NONE})},
+      {"Alt with a non-ASCII character",
+       "\x1b\xc3\xa4"
+       "b",
+       cat({NONE, {'b'}})},
+      {"non-ASCII characters", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", cat({NONE, NONE, NONE})},
+      {"a stray continuation byte",
+       "\x80"
+       "a",
+       cat({NONE, {'a'}})},
+      {"a broken character keeps the next key",
+       "\xe2"
+       "a",
+       cat({NONE, {'a'}})},
+      {"X10 mouse report, letters in it",
+       "\x1b[M rq"
+       "a",
+       cat({NONE, {'a'}})},
+      {"SGR mouse press and release", "\x1b[<0;120;34M\x1b[<0;120;34m", cat({NONE, NONE})},
+      {"focus in and out", "\x1b[I\x1b[O", cat({NONE, NONE})},
+      {"paste markers around the text", "\x1b[200~hi\x1b[201~", cat({NONE, {'h', 'i'}, NONE})},
+      {"DCS to ST",
+       "\x1bP1$r0m\x1b\\"
+       "q",
+       cat({NONE, {'q'}})},
+      {"OSC to BEL",
+       "\x1b]11;rgb:ffff/0000/0000\x07"
+       "q",
+       cat({NONE, {'q'}})},
+      {"OSC to ST", "\x1b]10;rgb:0000/0000/0000\x1b\\", NONE},
+      {"APC and PM", "\x1b_Gi=1;OK\x1b\\\x1b^rq\x1b\\", cat({NONE, NONE})},
+      {"a string cut off by a key", "\x1bPqr\x1b[5~", cat({NONE, PGUP})},
+      {"a string never ended", "\x1bPqrq", NONE},
+      {"a control sequence too long for a key",
+       "\x1b[" + std::string(40, '1') +
+           "q"
+           "b",
+       cat({NONE, {'b'}})},
+      {"a string past the limit", "\x1bP" + std::string(TerminalKeys::STRING_LIMIT, 'r') + "q",
+       cat({NONE, {'q'}})},
+      {"Escape alone", "\x1b", {0x1B}, true},
+      {"Alt with O alone", "\x1bO", NONE, true},
+      {"a sequence cut short", "\x1b[5", NONE, true},
+      {"a character cut short", "\xe2\x82", NONE, true},
+  };
+  for (const Case& c : cases) {
+    TerminalKeys keys;
+    Decoded d = decode(keys, {c.bytes});
+    EXPECT_EQ(d.after_delay, c.keys) << c.what;
+    if (c.waits)
+      EXPECT_TRUE(d.before_delay.empty()) << c.what;
+    else
+      EXPECT_EQ(d.before_delay, c.keys) << c.what;
+    EXPECT_FALSE(keys.waiting()) << c.what;
+  }
+}
+
+TEST(TerminalKeys, KeysThatArriveInPiecesWaitForTheirRest) {
+  TerminalKeys keys;
+  Decoded d = decode(keys, {"\x1b", "[", "6", "~"});
+  EXPECT_EQ(d.before_delay, PGDN);
+
+  TerminalKeys utf8;
+  d = decode(utf8, {"\xe2", "\x82",
+                    "\xac"
+                    "r"});
+  EXPECT_EQ(d.before_delay, cat({NONE, {'r'}}));
+
+  // Unasked input in pieces: one key as soon as it begins, nothing of it
+  // after, and the keys after it.
+  TerminalKeys dcs;
+  d = decode(dcs, {"\x1bP1$r", "0m\x1b", "\\q"});
+  EXPECT_EQ(d.before_delay, cat({NONE, {'q'}}));
+  TerminalKeys mouse;
+  d = decode(mouse, {"\x1b[M", " r", "qp"});
+  EXPECT_EQ(d.before_delay, cat({NONE, {'p'}}));
+
+  // A string that stops coming is over when the delay has passed.
+  TerminalKeys stalled;
+  std::deque<uint8_t> got;
+  stalled.add("\x1b]11;", 5);
+  stalled.decode(got, false);
+  EXPECT_TRUE(stalled.waiting());
+  stalled.decode(got, true);
+  EXPECT_FALSE(stalled.waiting());
+  stalled.add("q", 1);
+  stalled.decode(got, false);
+  EXPECT_EQ(Bytes(got.begin(), got.end()), cat({NONE, {'q'}}));
+
+  // An Escape and a key typed after the delay are two keys.
+  TerminalKeys two;
+  std::deque<uint8_t> out;
+  two.add("\x1b", 1);
+  two.decode(out, true);
+  two.add("q", 1);
+  two.decode(out, false);
+  EXPECT_EQ(Bytes(out.begin(), out.end()), (Bytes{0x1B, 'q'}));
+}
+
+TEST(TerminalKeys, TheTerminalsOwnSequencesComeFirst) {
+  TerminalKeys keys;
+  // As a console might send F1, and PgUp and PgDn of its own.
+  const TerminalKeys::Key none = {{0x00, 0x7F}, 2};
+  keys.set_sequences({{"\x1b[[A", none},
+                      {"\x1b[V", {{0x00, 0x49}, 2}},
+                      {"\x1b[U", {{0x00, 0x51}, 2}},
+                      {"\x1b[5~", none}});
+  EXPECT_EQ(decode(keys, {"\x1b[[Aq"}).after_delay, cat({NONE, {'q'}}));
+  EXPECT_EQ(decode(keys, {"\x1b[V\x1b[U"}).after_delay, cat({PGUP, PGDN}));
+  EXPECT_EQ(decode(keys, {"\x1b[5~"}).after_delay, NONE);
+  // "\x1b[[" could still become F1.
+  Decoded d = decode(keys, {"\x1b[["});
+  EXPECT_TRUE(d.before_delay.empty());
+  EXPECT_EQ(d.after_delay, NONE);
+}
+
+TEST(TerminalKeys, WithoutUtf8EachHighByteIsAKey) {
+  TerminalKeys keys;
+  keys.set_utf8(false);
+  EXPECT_EQ(decode(keys, {"\xc3\xa4"}).before_delay, cat({NONE, NONE}));
+}
+
+}  // namespace
+}  // namespace tutor

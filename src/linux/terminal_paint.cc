@@ -1,0 +1,349 @@
+// The drawing's steps: cursor moves, renditions, a row's changed cells, scrolls and clears.
+#include "linux/terminal_paint.h"
+
+#include <algorithm>
+
+namespace tutor {
+
+namespace {
+
+bool printable(uint8_t ch) { return ch >= 0x20 && ch < 0x7F; }
+
+}  // namespace
+
+bool Painter::erase_keeps(const Rendition& r) const {
+  return !r.reverse && (r.bg == -1 || caps_->back_color_erase);
+}
+
+int Painter::blank_look(int attr) const {
+  const Rendition& r = caps_->renditions[attr & 0xFF];
+  return (r.bg + 1) * 2 + (r.reverse ? 1 : 0);
+}
+
+bool Painter::looks_same(uint32_t a, uint32_t b) const {
+  if (a == b) return true;
+  if (((a | b) & CELL_UNKNOWN) != 0 || !is_blank(a) || !is_blank(b)) return false;
+  return blank_look(static_cast<int>(a >> 8)) == blank_look(static_cast<int>(b >> 8));
+}
+
+bool Painter::fits(uint32_t cell) const {
+  if (!st.rendition_known || (cell & CELL_UNKNOWN) != 0) return false;
+  const Rendition& r = rendition_of(cell);
+  if (r == st.rendition) return true;
+  return is_blank(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
+}
+
+void Painter::set_rendition(const Rendition& r) {
+  Rendition& now = st.rendition;
+  if (st.rendition_known && r == now) return;
+  bool reset = !st.rendition_known || (now.bold && !r.bold) || (now.reverse && !r.reverse) ||
+               (now.fg != -1 && r.fg == -1) || (now.bg != -1 && r.bg == -1);
+  if (reset) {
+    out += caps_->sgr0;
+    now = Rendition{};
+    st.rendition_known = true;
+  }
+  if (r.bold && !now.bold) out += caps_->bold;
+  if (r.reverse && !now.reverse) out += caps_->rev;
+  if (r.fg != now.fg) out += caps_->params->expand(CapParams::SETAF, r.fg);
+  if (r.bg != now.bg) out += caps_->params->expand(CapParams::SETAB, r.bg);
+  now = r;
+}
+
+// The bytes that take the cursor along a row of the frame from from_col to
+// to_col (to_col > from_col; from_col below 0 stands left of the frame):
+// the cells between written again where they are known and in the current
+// rendition, or a move to the right. False where neither can be done.
+bool Painter::along_row(int row, int from_col, int to_col, std::string* bytes) const {
+  std::string by_cap;
+  if (caps_->has_cuf) by_cap = caps_->params->expand(CapParams::CUF, to_col - from_col);
+  bool by_cells = from_col >= 0;
+  const uint32_t* cells = shown_row(row);
+  size_t cells_size = 0;
+  for (int c = from_col; by_cells && c < to_col; c++) {
+    cells_size += glyph(cells[c] & 0xFF).size();
+    by_cells = fits(cells[c]) && (!caps_->has_cuf || cells_size < by_cap.size());
+  }
+  if (by_cells) {
+    for (int c = from_col; c < to_col; c++) *bytes += glyph(cells[c] & 0xFF);
+    return true;
+  }
+  *bytes += by_cap;
+  return caps_->has_cuf;
+}
+
+// A line feed moves the cursor down from from_row to to_row without
+// scrolling: no bottom margin of a scrolling region lies on the way.
+bool Painter::may_descend(int from_row, int to_row) const {
+  if (caps_->cud1.empty()) return false;
+  if (!caps_->has_csr) return to_row < st.rows;
+  if (st.region_top < 0) return false;  // any row might scroll
+  return !(st.region_bottom >= from_row && st.region_bottom < to_row);
+}
+
+size_t Painter::wire_size_of(const std::string& bytes, size_t from) const {
+  size_t size = bytes.size() - from;
+  if (caps_->lf_returns)
+    size +=
+        static_cast<size_t>(std::count(bytes.begin() + static_cast<long>(from), bytes.end(), '\n'));
+  return size;
+}
+
+// The cheapest bytes that take the cursor to a cell of the frame: an
+// absolute move, home, a carriage return and line feeds, a move along the
+// row or the cells on the way written again.
+std::string Painter::motion(int row, int col) const {
+  int tr = st.origin_row + row;
+  int tc = st.origin_col + col;
+  if (st.cursor_known && st.cur_row == tr && st.cur_col == tc) return {};
+  std::string best = caps_->params->expand(CapParams::CUP, tr, tc);
+  auto consider = [&](std::string&& bytes) {
+    if (wire_size_of(bytes) < wire_size_of(best)) best = std::move(bytes);
+  };
+  if (tr == 0 && tc == 0 && !caps_->home.empty()) consider(std::string(caps_->home));
+  if (!st.cursor_known) return best;
+  std::string bytes;
+  if (st.cur_row == tr && tc > st.cur_col &&
+      along_row(row, st.cur_col - st.origin_col, col, &bytes))
+    consider(std::move(bytes));
+  // To the start of this row or of one below, and on along it. A line feed
+  // that the tty sends as CR LF needs no carriage return before it.
+  bool returns = tr > st.cur_row && caps_->lf_returns && caps_->cud1 == "\n";
+  if ((!caps_->cr.empty() || returns) && tr >= st.cur_row &&
+      (tr == st.cur_row || may_descend(st.cur_row, tr))) {
+    bytes.clear();
+    if (!returns) bytes += caps_->cr;
+    for (int r = st.cur_row; r < tr; r++) bytes += caps_->cud1;
+    std::string along;
+    if (tc == 0 || along_row(row, -st.origin_col, col, &along)) consider(bytes + along);
+  }
+  return best;
+}
+
+void Painter::move_to(int row, int col) {
+  int tr = st.origin_row + row;
+  int tc = st.origin_col + col;
+  if (st.cursor_known && st.cur_row == tr && st.cur_col == tc) return;
+  out += motion(row, col);
+  st.cursor_known = true;
+  st.cur_row = tr;
+  st.cur_col = tc;
+}
+
+void Painter::put_glyph(uint8_t ch) {
+  out += glyph(ch);
+  // After the last column the cursor waits to wrap: its place is not sure.
+  if (++st.cur_col >= st.cols) st.cursor_known = false;
+}
+
+void Painter::clear_whole(const Rendition& r) {
+  set_rendition(r);
+  // Without a clear the cells stay as they are, and the cursor where it is.
+  if (caps_->clear.empty()) return;
+  out += caps_->clear;
+  st.cursor_known = true;
+  st.cur_row = 0;
+  st.cur_col = 0;
+}
+
+void Painter::reset_region(bool always) {
+  if (!caps_->has_csr || st.rows <= 0) return;
+  if (!always && st.region_top == 0 && st.region_bottom == st.rows - 1) return;
+  out += caps_->params->expand(CapParams::CSR, 0, st.rows - 1);
+  st.region_top = 0;
+  st.region_bottom = st.rows - 1;
+  st.cursor_known = false;
+}
+
+void Painter::scroll_band(const ScrollHint& s) {
+  int t = st.origin_row + s.top;
+  int b = st.origin_row + s.bottom;
+  // The terminal erases the rows that come in in the current rendition.
+  // Where that shows the blanks that fill them, only their text is drawn
+  // after; otherwise they are drawn whole. Where the frame stands in a wider
+  // terminal, the erase reaches beside it too: it must leave the default.
+  int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
+  uint32_t fill = wanted_row(first_new)[FRAME_COLS - 1];
+  bool full_width = st.origin_col == 0 && st.cols == FRAME_COLS;
+  if (!full_width) {
+    set_rendition(Rendition{});
+  } else if (!is_blank(fill) || !(fits(fill) && erase_keeps(st.rendition))) {
+    const Rendition& r = rendition_of(fill);
+    set_rendition(is_blank(fill) && erase_keeps(r) ? r : Rendition{});
+  }
+  bool fill_known = is_blank(fill) && fits(fill) && erase_keeps(st.rendition);
+
+  const std::string& step = s.up ? caps_->ind : caps_->ri;
+  if (caps_->has_csr && !step.empty()) {
+    // The region stays set for the next scroll; the cursor moves by absolute
+    // positions, which the region does not confine.
+    if (st.region_top != t || st.region_bottom != b) {
+      out += caps_->params->expand(CapParams::CSR, t, b);
+      st.region_top = t;
+      st.region_bottom = b;
+      st.cursor_known = false;
+    }
+    move_to(s.up ? s.bottom : s.top, 0);
+    for (int i = 0; i < s.lines; i++) out += step;
+    // A line feed may also return the carriage: the column is sure at 0 only.
+    st.cursor_known = st.origin_col == 0;
+    // Where writing the last cell wraps at once, that wrap would scroll the
+    // region: set the whole terminal back.
+    if (caps_->auto_margin_trap) reset_region(false);
+  } else {
+    for (int i = 0; i < s.lines; i++) {
+      out += caps_->params->expand(CapParams::CUP, s.up ? t : b, 0);
+      out += caps_->dl1;
+      out += caps_->params->expand(CapParams::CUP, s.up ? b : t, 0);
+      out += caps_->il1;
+    }
+    st.cursor_known = false;
+  }
+  int height = s.bottom - s.top + 1;
+  for (int i = 0; i < height; i++) {
+    uint32_t* dst = shown_row(s.up ? s.top + i : s.bottom - i);
+    if (i < height - s.lines)
+      std::copy_n(dst + static_cast<ptrdiff_t>(s.up ? s.lines : -s.lines) * FRAME_COLS, FRAME_COLS,
+                  dst);
+    else
+      std::fill_n(dst, FRAME_COLS, fill_known ? fill : CELL_UNKNOWN);
+  }
+}
+
+void Painter::repeat(int row, int col, int count) {
+  const uint32_t* want = wanted_row(row);
+  uint32_t* shown = shown_row(row);
+  uint8_t ch = want[col] & 0xFF;
+  std::string rep;
+  // A repetition that leaves the cursor on the last column sets some
+  // emulators waiting to wrap (libvterm): none ends there.
+  if (caps_->has_rep && count >= 2 && printable(ch) && st.cur_col + count < st.cols - 1)
+    rep = caps_->params->expand(CapParams::REP, ch, count + 1);
+  if (!rep.empty() && rep.size() < static_cast<size_t>(count) + 1) {
+    // The repetition writes the character itself first: it replaces the
+    // copy just written.
+    out.pop_back();
+    out += rep;
+    st.cur_col += count;
+    if (st.cur_col >= st.cols) st.cursor_known = false;
+  } else {
+    for (int i = 0; i < count; i++) put_glyph(ch);
+  }
+  for (int i = 1; i <= count; i++) shown[col + i] = want[col + i];
+}
+
+int Painter::draw_run(int row, int col, int end_col) {
+  const uint32_t* want = wanted_row(row);
+  uint32_t* shown = shown_row(row);
+  move_to(row, col);
+  // A blank that the current rendition already shows right costs no change.
+  if (!fits(want[col])) set_rendition(rendition_of(want[col]));
+  // The changed cells that follow and look right in this rendition go out
+  // with it, and so do gaps of up to three cells already right in it:
+  // writing them is no dearer than any move over them.
+  int end = col;
+  while (end < end_col) {
+    uint32_t w = want[end];
+    if (looks_same(shown[end], w)) {
+      int next = end;
+      while (next < end_col && next - end < 3 && looks_same(shown[next], want[next])) next++;
+      if (next - end >= 3 || next >= end_col) break;
+      bool plain = true;
+      for (int g = end; g < next && plain; g++)
+        plain = printable(shown[g] & 0xFF) && fits(shown[g]);
+      if (!plain) break;
+      for (; end < next; end++) {
+        put_glyph(shown[end] & 0xFF);
+        shown[end] = want[end];
+      }
+      continue;
+    }
+    // Only what this rendition shows right: a blank that fits it says
+    // nothing of the cells after it.
+    if (!fits(w)) break;
+    put_glyph(w & 0xFF);
+    shown[end] = w;
+    // The same cell again, as far as the last of them still to change.
+    int same = end + 1;
+    int last_changed = end;
+    while (same < end_col && want[same] == w) {
+      if (!looks_same(shown[same], w)) last_changed = same;
+      same++;
+    }
+    if (last_changed > end) repeat(row, end, last_changed - end);
+    end = last_changed + 1;
+  }
+  return end;
+}
+
+void Painter::draw_row(int row) {
+  const uint32_t* want = wanted_row(row);
+  uint32_t* shown = shown_row(row);
+  if (std::equal(shown, shown + FRAME_COLS, want)) return;
+  bool right_edge = st.origin_col + FRAME_COLS == st.cols;
+  bool bottom_right = st.origin_row + row == st.rows - 1 && right_edge;
+
+  // A run of blanks at the end of the row goes out as one erase where that
+  // looks the same, the frame reaches the terminal's right edge and the
+  // erase replaces more cells than its own length.
+  int erase_from = FRAME_COLS;
+  uint32_t last = want[FRAME_COLS - 1];
+  if (!caps_->el.empty() && right_edge && is_blank(last)) {
+    int k = FRAME_COLS - 1;
+    while (k > 0 && looks_same(want[k - 1], last)) k--;
+    int differs = 0;
+    for (int c = k; c < FRAME_COLS; c++) differs += looks_same(shown[c], want[c]) ? 0 : 1;
+    if (differs >= 3 && erase_keeps(rendition_of(last))) erase_from = k;
+  }
+
+  // Writing there would scroll the whole terminal: that cell is left alone.
+  int writable = bottom_right && caps_->auto_margin_trap ? FRAME_COLS - 1 : FRAME_COLS;
+  int end_col = std::min(erase_from, writable);
+  for (int c = 0; c < erase_from;) {
+    if (c >= writable || looks_same(shown[c], want[c])) {
+      shown[c] = want[c];
+      c++;
+      continue;
+    }
+    c = draw_run(row, c, end_col);
+  }
+  if (erase_from < FRAME_COLS) {
+    move_to(row, erase_from);
+    if (!(fits(last) && erase_keeps(st.rendition))) set_rendition(rendition_of(last));
+    out += caps_->el;
+    std::copy(want + erase_from, want + FRAME_COLS, shown + erase_from);
+  }
+}
+
+void Painter::draw_rows() {
+  for (int r = 0; r < FRAME_ROWS; r++) draw_row(r);
+}
+
+void Painter::draw_cleared(bool in_blank, uint8_t blank_attr) {
+  if (in_blank) {
+    clear_whole(caps_->renditions[blank_attr]);
+    st.cells.fill(' ' | static_cast<uint32_t>(blank_attr) << 8);
+  } else {
+    clear_whole(Rendition{});
+    st.cells.fill(CELL_UNKNOWN);
+  }
+  draw_rows();
+}
+
+bool Painter::cursor_wanted() const {
+  return frame_->cursor_visible && frame_->cursor_row >= 0 && frame_->cursor_row < FRAME_ROWS &&
+         frame_->cursor_col >= 0 && frame_->cursor_col < FRAME_COLS;
+}
+
+void Painter::show_cursor() {
+  if (cursor_wanted()) {
+    move_to(frame_->cursor_row, frame_->cursor_col);
+    if (!st.cursor_shown) out += caps_->cnorm;
+    st.cursor_shown = true;
+  } else if (st.cursor_shown && !caps_->civis.empty()) {
+    out += caps_->civis;
+    st.cursor_shown = false;
+  }
+}
+
+}  // namespace tutor

@@ -1,0 +1,95 @@
+// The steps the drawing is made of: moves, renditions, a row's cells, a scroll, a clear.
+//
+// A Painter draws one way of showing a frame: it starts from a copy of what
+// the terminal shows, appends bytes and keeps the state they leave. The
+// drawing tries more than one Painter and keeps the one of fewest bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "linux/terminal_draw.h"
+
+namespace tutor {
+
+inline bool is_blank(uint32_t cell) {
+  uint8_t ch = cell & 0xFF;
+  return ch == ' ' || ch == 0;
+}
+
+class Painter {
+ public:
+  Painter(const DrawCaps& caps, const Frame& frame, const TermState& state)
+      : caps_(&caps), frame_(&frame), st(state) {}
+
+  // An erase (a clear, a clear to the end of the line) leaves blanks that
+  // look like blanks drawn in this rendition.
+  bool erase_keeps(const Rendition& r) const;
+  // The same character in the same rendition, or two blanks on the same
+  // background: the colour of a blank's foreground shows nowhere.
+  bool looks_same(uint32_t a, uint32_t b) const;
+  // The cell looks as it should when its character is written in the
+  // current rendition.
+  bool fits(uint32_t cell) const;
+  // What a blank of this attribute shows: its background and reverse.
+  int blank_look(int attr) const;
+  const Rendition& rendition_of(uint32_t cell) const {
+    return caps_->renditions[(cell >> 8) & 0xFF];
+  }
+
+  void set_rendition(const Rendition& r);
+  void move_to(int row, int col);
+  void put_glyph(uint8_t ch);
+  // The whole terminal as one scrolling region again (`always`: even where
+  // it is known to be).
+  void reset_region(bool always);
+  void clear_whole(const Rendition& r);
+  void scroll_band(const ScrollHint& s);
+  // Draws the cells of the row that do not look as in the frame.
+  void draw_row(int row);
+  void draw_rows();
+  // Clears the terminal and draws the frame: in the rendition of the blank
+  // `blank_attr` where the clear shows it (`in_blank`), or in the default
+  // rendition with every cell drawn.
+  void draw_cleared(bool in_blank, uint8_t blank_attr);
+  // The cursor placed and shown, or hidden, as the frame has it.
+  void show_cursor();
+  bool cursor_wanted() const;
+  // What the bytes from `from` on come to on their way to the terminal.
+  size_t wire_size(size_t from = 0) const { return wire_size_of(out, from); }
+  size_t wire_size_of(const std::string& bytes, size_t from = 0) const;
+
+  void append(const std::string& bytes) { out += bytes; }
+
+ private:
+  std::string motion(int row, int col) const;
+  bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
+  bool may_descend(int from_row, int to_row) const;
+  uint32_t* shown_row(int row) {
+    return st.cells.data() + static_cast<ptrdiff_t>(row) * FRAME_COLS;
+  }
+  const uint32_t* shown_row(int row) const {
+    return st.cells.data() + static_cast<ptrdiff_t>(row) * FRAME_COLS;
+  }
+  const uint32_t* wanted_row(int row) const {
+    return frame_->cells.data() + static_cast<ptrdiff_t>(row) * FRAME_COLS;
+  }
+  const std::string& glyph(uint8_t ch) const { return caps_->glyphs[ch]; }
+  // Writes the changed cells from `col` on that the rendition set for the
+  // first of them shows, and the gaps between them where that is cheapest;
+  // returns the column after them.
+  int draw_run(int row, int col, int end_col);
+  // Writes `count` more copies of the cell just written, by repetition where
+  // that is shorter.
+  void repeat(int row, int col, int count);
+
+  const DrawCaps* caps_;
+  const Frame* frame_;
+
+ public:
+  TermState st;
+  std::string out;
+};
+
+}  // namespace tutor

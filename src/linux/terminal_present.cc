@@ -1,0 +1,126 @@
+// The terminal platform's output: shows the video memory through the drawing, and the notices.
+#include <cstring>
+
+#include "linux/terminal.h"
+
+namespace tutor {
+
+static_assert(SCREEN_ROWS == FRAME_ROWS && SCREEN_COLS == FRAME_COLS);
+
+void TerminalPlatform::make_draw_caps() {
+  DrawCaps& d = draw_caps_;
+  auto plain = [this](Cap c) {
+    std::string bytes;
+    append_cap_to(bytes, caps_[c]);
+    return bytes;
+  };
+  d.cr = plain(Cap::cr);
+  d.cud1 = plain(Cap::cud1);
+  d.home = plain(Cap::home);
+  d.civis = plain(Cap::civis);
+  d.cnorm = plain(Cap::cnorm);
+  d.sgr0 = plain(Cap::sgr0);
+  d.bold = plain(Cap::bold);
+  d.rev = plain(Cap::rev);
+  d.el = plain(Cap::el);
+  d.clear = plain(Cap::clear);
+  d.ind = plain(Cap::ind);
+  d.ri = plain(Cap::ri);
+  d.il1 = plain(Cap::il1);
+  d.dl1 = plain(Cap::dl1);
+  d.sync_begin.clear();
+  d.sync_end.clear();
+  if (caps_[Cap::sync] != nullptr) {
+    append_cap_to(d.sync_begin, cap_param(caps_[Cap::sync], 1));
+    append_cap_to(d.sync_end, cap_param(caps_[Cap::sync], 0));
+  }
+  d.has_cuf = caps_[Cap::cuf] != nullptr;
+  d.has_csr = caps_[Cap::csr] != nullptr;
+  d.has_rep = caps_[Cap::rep] != nullptr;
+  d.params = &params_;
+  d.back_color_erase = caps_.bce;
+  d.auto_margin_trap = caps_.auto_margin_trap;
+  d.lf_returns = lf_returns_;
+  for (int i = 0; i < 256; i++) {
+    d.renditions[i] = rendition_for(static_cast<uint8_t>(i), color_mode_, caps_.ansi_colors);
+    d.glyphs[i] = glyph_of(static_cast<uint8_t>(i), utf8_);
+  }
+}
+
+void TerminalPlatform::terminal_unknown() {
+  term_.cursor_known = false;
+  term_.rendition_known = false;
+  must_clear_ = true;
+}
+
+void TerminalPlatform::terminal_resized() {
+  term_.rows = term_rows_;
+  term_.cols = term_cols_;
+  term_.origin_row = origin_row_;
+  term_.origin_col = origin_col_;
+  params_.set_origin(origin_row_, origin_col_);
+  must_clear_ = true;
+  // A terminal may or may not reset its scrolling region when resized.
+  term_.region_top = -1;
+  term_.region_bottom = -1;
+}
+
+void TerminalPlatform::put_back_defaults() {
+  Drawn d = reset_terminal(term_, draw_caps_);
+  out_ += d.bytes;
+  term_ = d.state;
+}
+
+void TerminalPlatform::append_cap(const char* cap) { append_cap_to(out_, cap); }
+
+void TerminalPlatform::show_notice() {
+  if (notice_shown_ && !must_clear_) return;
+  std::string lines[2] = {"The tutorial needs a terminal of at least 80 x 25 characters.",
+                          "Please enlarge this one (it has " + std::to_string(term_cols_) + " x " +
+                              std::to_string(term_rows_) + ") or press Ctrl-C to quit."};
+  Drawn d = draw_notice(term_, draw_caps_, lines, 2);
+  out_ += d.bytes;
+  term_ = d.state;
+  flush_output();
+  notice_shown_ = true;
+  must_clear_ = false;
+}
+
+void TerminalPlatform::present() {
+  if (!active_) return;
+  service_signals();
+  while (active_ && too_small_) {
+    show_notice();
+    wait_event(-1);
+    take_in_keys();  // kept for when the tutorial goes on
+  }
+  if (!active_) return;
+  if (notice_shown_) {
+    notice_shown_ = false;
+    must_clear_ = true;
+  }
+  if (!display_enabled) {
+    flush_output();  // a bell, say; nothing of the screen
+    return;
+  }
+  if (must_clear_) {
+    term_.contents_known = false;
+    must_clear_ = false;
+  }
+  Frame frame;
+  for (size_t i = 0; i < FRAME_CELLS; i++)
+    frame.cells[i] = video[i * 2] | static_cast<uint32_t>(video[i * 2 + 1]) << 8;
+  frame.cursor_visible = cursor_visible();
+  frame.cursor_row = cursor_row;
+  frame.cursor_col = cursor_col;
+  ScrollHint hint;
+  if (scrolled.lines > 0) hint = {scrolled.up, scrolled.top, scrolled.bottom, scrolled.lines};
+  scrolled = {};
+  // What was queued before (a bell) goes out first, then the drawing.
+  Drawn d = new_frame(term_, frame, draw_caps_, hint);
+  out_ += d.bytes;
+  term_ = d.state;
+  flush_output();
+}
+
+}  // namespace tutor

@@ -1,0 +1,171 @@
+// Signal handlers of the terminal platform: the terminal put back at every end, resize and stop
+// noted.
+#include "linux/terminal_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace tutor {
+
+int signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t pending_resize = 0;
+volatile sig_atomic_t pending_stop = 0;
+volatile sig_atomic_t pending_continue = 0;
+
+namespace {
+
+volatile sig_atomic_t terminal_taken = 0;
+struct termios modes_to_restore;
+// Two copies, so that a handler always finds a whole one while the other is
+// prepared anew after a resize.
+char restore_bytes[2][256];
+size_t restore_length[2] = {0, 0};
+volatile sig_atomic_t restore_copy = 0;
+int restore_output = -1;  // the terminal's output without blocking, or -1
+
+// Their default ends the process, and a handler sends them on to it.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                  SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+// A crash goes on to whoever handled it before (a sanitizer's report, say).
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGSYS, SIGTRAP};
+struct sigaction previous_crash_action[NSIG];
+
+void note_signal(int sig) {
+  int saved_errno = errno;
+  if (sig == SIGWINCH) {
+    pending_resize = 1;
+  } else if (sig == SIGTSTP) {
+    pending_stop = 1;
+  } else if (sig == SIGCONT) {
+    pending_continue = 1;
+  }
+  if (signal_pipe[1] >= 0) {
+    char byte = 0;
+    ssize_t ignored = write(signal_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+// The terminal back, then the signal's default action: the end by it.
+void on_ending(int sig) {
+  put_terminal_back();
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  sigemptyset(&by_default.sa_mask);
+  sigaction(sig, &by_default, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void on_crash(int sig) {
+  put_terminal_back();
+  sigaction(sig, &previous_crash_action[sig], nullptr);
+  raise(sig);
+}
+
+struct sigaction noting() {
+  struct sigaction note {};
+  note.sa_handler = note_signal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  return note;
+}
+
+bool ignored(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void install_handlers() {
+  // One ending at a time: the others wait while a handler puts the terminal back.
+  struct sigaction ending {};
+  ending.sa_handler = on_ending;
+  sigemptyset(&ending.sa_mask);
+  for (int sig : ENDING_SIGNALS) sigaddset(&ending.sa_mask, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&ending.sa_mask, sig);
+  for (int sig : ENDING_SIGNALS)
+    if (!ignored(sig)) sigaction(sig, &ending, nullptr);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+    if (!ignored(sig)) sigaction(sig, &ending, nullptr);
+
+  struct sigaction note = noting();
+  sigaction(SIGWINCH, &note, nullptr);
+  sigaction(SIGTSTP, &note, nullptr);
+  sigaction(SIGCONT, &note, nullptr);
+
+  struct sigaction crash {};
+  crash.sa_handler = on_crash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : CRASH_SIGNALS) sigaction(sig, &crash, &previous_crash_action[sig]);
+
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void note_signal_again(int sig) {
+  struct sigaction note = noting();
+  sigaction(sig, &note, nullptr);
+}
+
+void drain_signal_pipe() {
+  char drain[64];
+  while (read(signal_pipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
+void set_saved_modes(const termios& modes) { modes_to_restore = modes; }
+const termios& saved_modes() { return modes_to_restore; }
+
+void set_restore_bytes(std::string_view bytes) {
+  int next = 1 - restore_copy;
+  restore_length[next] = std::min(bytes.size(), sizeof restore_bytes[next]);
+  std::memcpy(restore_bytes[next], bytes.data(), restore_length[next]);
+  std::atomic_signal_fence(std::memory_order_release);
+  restore_copy = next;
+}
+
+void open_restore_output() {
+  // A file description of its own, so that not blocking is no change to the
+  // one the program (and the shell after it) writes through.
+  if (restore_output < 0)
+    restore_output = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+void mark_terminal_taken() { terminal_taken = 1; }
+
+void put_terminal_back() {
+  if (!terminal_taken) return;
+  terminal_taken = 0;
+  int saved_errno = errno;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes_to_restore);
+  int copy = restore_copy;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  const char* bytes = restore_bytes[copy];
+  ssize_t length = static_cast<ssize_t>(restore_length[copy]);
+  // A terminal that takes no output now has its waiting output dropped.
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  if (poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) tcflush(STDOUT_FILENO, TCOFLUSH);
+  int fd = restore_output >= 0 ? restore_output : STDOUT_FILENO;
+  if (write(fd, bytes, static_cast<size_t>(length)) != length) {
+    tcflush(STDOUT_FILENO, TCOFLUSH);
+    ssize_t ignored = write(fd, bytes, static_cast<size_t>(length));
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+}  // namespace tutor

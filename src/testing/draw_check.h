@@ -1,0 +1,439 @@
+// The drawing checked against libvterm: changes drawn into one emulator, full redraws into another.
+//
+// A DrawCheck keeps a video memory (a FakePlatform's), an emulator that has
+// seen every change drawn by new_frame() since the start, and the drawing's
+// state. check() draws the memory as it stands and compares each cell of
+// that emulator with a fresh one that got a plain full redraw of the same
+// memory. Used by the unit test with fixed seeds and by the fuzz target.
+#pragma once
+
+#include <vterm.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "linux/terminal_draw.h"
+#include "linux/terminal_glyphs.h"
+#include "testing/fake_platform.h"
+
+namespace tutor {
+
+// The capabilities a terminal may lack, each a bit of DrawSetup::optional.
+enum OptionalCap : unsigned {
+  OPT_CSR = 1 << 0,
+  OPT_CLEAR = 1 << 1,
+  OPT_EL = 1 << 2,
+  OPT_REP = 1 << 3,
+  OPT_SYNC = 1 << 4,
+  OPT_BCE = 1 << 5,
+  OPT_INSERT_LINES = 1 << 6,  // il1 and dl1
+  OPT_CUF = 1 << 7,
+  OPT_ALL = 0xFF,
+};
+
+struct DrawSetup {
+  int rows = FRAME_ROWS;
+  int cols = FRAME_COLS;
+  ColorMode mode = ColorMode::sixteen;
+  unsigned optional = OPT_ALL;
+  bool utf8 = true;
+  bool lf_returns = false;  // the bytes reach the emulator with LF as CR LF
+};
+
+// The strings of an ANSI terminal (xterm's), as tparm would expand them.
+class AnsiParams : public CapParams {
+ public:
+  std::string expand(Kind kind, int a, int b) const override {
+    char buf[32];
+    switch (kind) {
+      case CUP: std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", a + 1, b + 1); break;
+      case CUF: std::snprintf(buf, sizeof buf, "\x1b[%dC", a); break;
+      case CSR: std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", a + 1, b + 1); break;
+      case SETAF:
+        std::snprintf(buf, sizeof buf, a < 8 ? "\x1b[3%dm" : "\x1b[9%dm", a < 8 ? a : a - 8);
+        break;
+      case SETAB:
+        std::snprintf(buf, sizeof buf, a < 8 ? "\x1b[4%dm" : "\x1b[10%dm", a < 8 ? a : a - 8);
+        break;
+      case REP: std::snprintf(buf, sizeof buf, "%c\x1b[%db", a, b - 1); break;
+    }
+    return buf;
+  }
+};
+
+inline DrawCaps ansi_caps(const DrawSetup& setup, const CapParams* params) {
+  DrawCaps d;
+  auto has = [&](unsigned bit) { return (setup.optional & bit) != 0; };
+  d.cr = "\r";
+  d.cud1 = "\n";
+  d.home = "\x1b[H";
+  d.civis = "\x1b[?25l";
+  d.cnorm = "\x1b[?12l\x1b[?25h";
+  d.sgr0 = "\x1b(B\x1b[m";
+  d.bold = "\x1b[1m";
+  d.rev = "\x1b[7m";
+  if (has(OPT_EL)) d.el = "\x1b[K";
+  if (has(OPT_CLEAR)) d.clear = "\x1b[H\x1b[2J";
+  d.ind = "\n";
+  d.ri = "\x1bM";
+  if (has(OPT_INSERT_LINES)) {
+    d.il1 = "\x1b[L";
+    d.dl1 = "\x1b[M";
+  }
+  if (has(OPT_SYNC)) {
+    d.sync_begin = "\x1b[?2026h";
+    d.sync_end = "\x1b[?2026l";
+  }
+  d.has_cuf = has(OPT_CUF);
+  d.has_csr = has(OPT_CSR);
+  d.has_rep = has(OPT_REP);
+  d.params = params;
+  d.back_color_erase = has(OPT_BCE);
+  d.lf_returns = setup.lf_returns;
+  for (int i = 0; i < 256; i++) {
+    d.renditions[i] = rendition_for(static_cast<uint8_t>(i), setup.mode, true);
+    d.glyphs[i] = glyph_of(static_cast<uint8_t>(i), setup.utf8);
+  }
+  return d;
+}
+
+// A libvterm screen fed bytes, read cell by cell.
+class Emulator {
+ public:
+  Emulator(int rows, int cols) : rows_(rows), cols_(cols) {
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    static VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<Emulator*>(user)->cursor_visible_ = val->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void feed(const std::string& bytes) {
+    if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
+
+  // A cell as it looks: a blank shows its background, reverse, underline
+  // and blink, and no foreground.
+  struct Look {
+    uint32_t ch;
+    int fg;
+    int bg;
+    bool bold, reverse, underline, blink;
+    bool operator==(const Look&) const = default;
+  };
+  Look look(int r, int c) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+    uint32_t ch = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+    bool blank = ch == ' ';
+    return {ch,
+            blank ? -2 : color(cell.fg),
+            color(cell.bg),
+            !blank && cell.attrs.bold,
+            cell.attrs.reverse != 0,
+            cell.attrs.underline != 0,
+            cell.attrs.blink != 0};
+  }
+  static std::string text(const Look& l) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "U+%04X fg %d bg %d%s%s%s%s", l.ch, l.fg, l.bg,
+                  l.bold ? " bold" : "", l.reverse ? " reverse" : "",
+                  l.underline ? " underline" : "", l.blink ? " blink" : "");
+    return buf;
+  }
+
+  std::string cursor() const {
+    if (!cursor_visible_) return "hidden";
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return "at " + std::to_string(pos.row) + "," + std::to_string(pos.col);
+  }
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+ private:
+  static int color(const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    return 1000 + c.rgb.red * 65536 + c.rgb.green * 256 + c.rgb.blue;
+  }
+
+  int rows_;
+  int cols_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+};
+
+// Sends every row of the frame from its start, cell by cell, with the whole
+// rendition wherever it changes: a redraw that shares nothing with
+// new_frame() but the tables.
+inline std::string full_redraw(const Frame& frame, const DrawCaps& caps, int origin_row,
+                               int origin_col) {
+  std::string out = "\x1b[H\x1b[2J";
+  const Rendition* last = nullptr;
+  for (int i = 0; i < FRAME_CELLS; i++) {
+    const Rendition& r = caps.renditions[(frame.cells[i] >> 8) & 0xFF];
+    if (i % FRAME_COLS == 0)
+      out += caps.params->expand(CapParams::CUP, origin_row + i / FRAME_COLS, origin_col);
+    if (last == nullptr || !(*last == r)) {
+      out += "\x1b[0m";
+      if (r.bold) out += "\x1b[1m";
+      if (r.reverse) out += "\x1b[7m";
+      if (r.fg >= 0) out += caps.params->expand(CapParams::SETAF, r.fg);
+      if (r.bg >= 0) out += caps.params->expand(CapParams::SETAB, r.bg);
+      last = &r;
+    }
+    out += caps.glyphs[frame.cells[i] & 0xFF];
+  }
+  bool wanted = frame.cursor_visible && frame.cursor_row >= 0 && frame.cursor_row < FRAME_ROWS &&
+                frame.cursor_col >= 0 && frame.cursor_col < FRAME_COLS;
+  if (wanted)
+    out += caps.params->expand(CapParams::CUP, origin_row + frame.cursor_row,
+                               origin_col + frame.cursor_col);
+  else
+    out += "\x1b[?25l";
+  return out;
+}
+
+class DrawCheck {
+ public:
+  explicit DrawCheck(const DrawSetup& setup)
+      : setup_(setup), caps_(ansi_caps(setup, &params_)), drawn_(setup.rows, setup.cols) {
+    state_.rows = setup.rows;
+    state_.cols = setup.cols;
+    state_.origin_row = (setup.rows - FRAME_ROWS) / 2;
+    state_.origin_col = (setup.cols - FRAME_COLS) / 2;
+    state_.cells.fill(CELL_UNKNOWN);
+    // As the terminal platform starts: a cleared screen, the cursor at the
+    // top left and shown, the rendition not known.
+    state_.cursor_known = true;
+  }
+
+  FakePlatform memory;  // the video memory and the cursor
+
+  // Draws the memory (unless the display is off) and compares: empty when
+  // the two emulators agree, else the first cells that differ.
+  std::string check() {
+    if (!memory.display_enabled) return {};
+    Frame frame = frame_of_memory();
+    ScrollHint hint;
+    const Platform::ScrollRecord& s = memory.scrolled;
+    if (s.lines > 0) hint = {s.up, s.top, s.bottom, s.lines};
+    memory.scrolled = {};
+    Drawn d = new_frame(state_, frame, caps_, hint);
+    state_ = d.state;
+    last_bytes_ = d.bytes;
+    drawn_.feed(on_the_wire(d.bytes));
+    Emulator redrawn(setup_.rows, setup_.cols);
+    redrawn.feed(full_redraw(frame, caps_, state_.origin_row, state_.origin_col));
+    return differences(drawn_, redrawn);
+  }
+
+  // Forgets what the terminal shows, as after a resize or a resume.
+  void forget() {
+    state_.contents_known = false;
+    state_.region_top = state_.region_bottom = -1;
+    state_.cursor_known = false;
+    state_.rendition_known = false;
+  }
+
+  const std::string& last_bytes() const { return last_bytes_; }
+
+ private:
+  Frame frame_of_memory() const {
+    Frame f;
+    for (int i = 0; i < FRAME_CELLS; i++)
+      f.cells[i] = memory.video[i * 2] | static_cast<uint32_t>(memory.video[i * 2 + 1]) << 8;
+    f.cursor_visible = memory.cursor_visible();
+    f.cursor_row = memory.cursor_row;
+    f.cursor_col = memory.cursor_col;
+    return f;
+  }
+
+  std::string on_the_wire(const std::string& bytes) const {
+    if (!setup_.lf_returns) return bytes;
+    std::string out;
+    for (char ch : bytes) {
+      if (ch == '\n') out += '\r';
+      out += ch;
+    }
+    return out;
+  }
+
+  static std::string differences(const Emulator& drawn, const Emulator& redrawn) {
+    std::string out;
+    int listed = 0;
+    for (int r = 0; r < drawn.rows() && listed < 6; r++) {
+      for (int c = 0; c < drawn.cols() && listed < 6; c++) {
+        Emulator::Look a = drawn.look(r, c);
+        Emulator::Look b = redrawn.look(r, c);
+        if (a == b) continue;
+        out += std::to_string(r) + "," + std::to_string(c) + ": " + Emulator::text(a) + " / " +
+               Emulator::text(b) + "\n";
+        listed++;
+      }
+    }
+    if (drawn.cursor() != redrawn.cursor())
+      out += "cursor: " + drawn.cursor() + " / " + redrawn.cursor() + "\n";
+    return out;
+  }
+
+  DrawSetup setup_;
+  AnsiParams params_;
+  DrawCaps caps_;
+  TermState state_;
+  Emulator drawn_;
+  std::string last_bytes_;
+};
+
+// The bytes that choose the changes: a fuzzer's input, or a seeded generator.
+class ChangeSource {
+ public:
+  ChangeSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  explicit ChangeSource(uint32_t seed) : rng_(seed), seeded_(true) {}
+  bool done() const { return !seeded_ && at_ >= size_; }
+  uint8_t next() {
+    if (seeded_) return static_cast<uint8_t>(rng_());
+    return at_ < size_ ? data_[at_++] : 0;
+  }
+  int below(int n) { return n <= 1 ? 0 : (next() | next() << 8) % n; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  size_t at_ = 0;
+  std::mt19937 rng_;
+  bool seeded_ = false;
+};
+
+// A terminal chosen by the bytes: its size, colours and capabilities.
+inline DrawSetup random_setup(ChangeSource& in) {
+  static constexpr int SIZES[][2] = {{25, 80}, {25, 80}, {30, 100}, {26, 81}, {50, 132}, {25, 81}};
+  DrawSetup setup;
+  int size = in.below(6);
+  setup.rows = SIZES[size][0];
+  setup.cols = SIZES[size][1];
+  setup.mode = static_cast<ColorMode>(in.below(3));
+  setup.optional = in.next();
+  uint8_t flags = in.next();
+  setup.utf8 = (flags & 1) == 0;
+  setup.lf_returns = (flags & 2) != 0;
+  return setup;
+}
+
+// One change to the video memory or the cursor, chosen by the bytes.
+inline void random_change(DrawCheck& check, ChangeSource& in) {
+  // Characters and attributes from a few, so that runs, blanks of like
+  // backgrounds and repeated rows come often; any of them now and then.
+  static constexpr uint8_t CHARS[] = {' ', ' ', ' ', 0, 'a', 'q', 'X', '-', 0x01, 0x1F, 0x7F, 0xC4};
+  static constexpr uint8_t ATTRS[] = {0x07, 0x07, 0x70, 0x1F, 0x17, 0x0F,
+                                      0x0A, 0x02, 0x03, 0x30, 0x87, 0x00};
+  auto pick_char = [&] {
+    uint8_t b = in.next();
+    return b < 232 ? CHARS[b % sizeof CHARS] : in.next();
+  };
+  auto pick_attr = [&] {
+    uint8_t b = in.next();
+    return b < 224 ? ATTRS[b % sizeof ATTRS] : in.next();
+  };
+  FakePlatform& m = check.memory;
+  switch (in.below(12)) {
+    case 0:
+    case 1: {  // a stretch of cells, of one character or of several
+      int row = in.below(FRAME_ROWS);
+      int col = in.below(FRAME_COLS);
+      int length = 1 + in.below(FRAME_COLS);
+      bool same = in.next() & 1;
+      uint8_t ch = pick_char();
+      uint8_t attr = pick_attr();
+      for (int i = 0; i < length && col + i < FRAME_COLS; i++)
+        m.store_cell(row * ROW_BYTES + (col + i) * 2, same ? ch : pick_char(), attr);
+      break;
+    }
+    case 2: {  // a row of text in one attribute, blanks to its end
+      int row = in.below(FRAME_ROWS);
+      int text = in.below(FRAME_COLS);
+      uint8_t attr = pick_attr();
+      for (int c = 0; c < FRAME_COLS; c++)
+        m.store_cell(row * ROW_BYTES + c * 2, c < text ? pick_char() : ' ', attr);
+      break;
+    }
+    case 3:
+    case 4: {  // a scroll of whole rows
+      int top = in.below(FRAME_ROWS);
+      int bottom = top + in.below(FRAME_ROWS - top);
+      m.scroll_window(in.next() & 1, 1 + in.below(bottom - top + 1), top, 0, bottom, FRAME_COLS - 1,
+                      pick_attr());
+      break;
+    }
+    case 5: {  // a window scrolled or cleared (lines 0)
+      int top = in.below(FRAME_ROWS);
+      int bottom = top + in.below(FRAME_ROWS - top);
+      int left = in.below(FRAME_COLS);
+      int right = left + in.below(FRAME_COLS - left);
+      m.scroll_window(in.next() & 1, in.below(bottom - top + 2), top, left, bottom, right,
+                      pick_attr());
+      break;
+    }
+    case 6:  // the cursor moved, now and then off the screen
+      m.set_cursor_position(in.below(FRAME_ROWS + 2) - 1, in.below(FRAME_COLS + 2) - 1);
+      break;
+    case 7:  // the cursor's shape: on or off
+      m.set_cursor_shape(in.next() & 1 ? 0x0B : 0x0B | CURSOR_OFF_BIT, 0x0D);
+      break;
+    case 8: m.set_display(!m.display_enabled); break;
+    case 9: {  // a new page: a blank screen, then lines of text
+      uint8_t blank = pick_attr();
+      m.scroll_window(true, 0, 0, 0, FRAME_ROWS - 1, FRAME_COLS - 1, blank);
+      for (int row = in.below(4); row < FRAME_ROWS; row += 1 + in.below(3)) {
+        int col = in.below(10);
+        int length = in.below(FRAME_COLS - col);
+        uint8_t attr = in.next() & 1 ? blank : pick_attr();
+        for (int i = 0; i < length; i++)
+          m.store_cell(row * ROW_BYTES + (col + i) * 2, 'a' + static_cast<uint8_t>(in.below(26)),
+                       attr);
+      }
+      break;
+    }
+    case 10: m.teletype(in.next() & 1 ? '\n' : pick_char()); break;
+    case 11:
+      if (in.below(8) == 0) check.forget();  // a resize or a resume
+      break;
+  }
+}
+
+// Runs changes from the bytes, drawing and comparing after some of them;
+// empty when every comparison agreed, else what differed and where.
+inline std::string run_changes(const DrawSetup& setup, ChangeSource& in, int max_changes) {
+  DrawCheck check(setup);
+  for (int step = 0; step < max_changes && !in.done(); step++) {
+    random_change(check, in);
+    if (in.next() % 3 == 0) continue;  // more than one change before a draw
+    std::string diff = check.check();
+    if (!diff.empty()) {
+      char head[160];
+      std::snprintf(head, sizeof head,
+                    "%d x %d, colour mode %d, optional %02X, utf8 %d, lf %d, step %d:\n",
+                    setup.cols, setup.rows, static_cast<int>(setup.mode), setup.optional,
+                    setup.utf8, setup.lf_returns, step);
+      return head + diff;
+    }
+  }
+  return {};
+}
+
+}  // namespace tutor
