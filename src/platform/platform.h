@@ -1,34 +1,18 @@
 // The machine the tutorial runs on: video memory, keyboard, clock, printer, serial port.
 //
 // Everything above this folder reaches the outside world only through the
-// Platform object installed with set_platform(). The base class holds the
-// emulated text video memory and the cursor, which both implementations share;
-// the terminal implementation shows that memory, the fake lets tests read it.
+// Platform object installed with set_platform(). A Platform is the emulated
+// video memory (VideoMemory, which every implementation shares) and the
+// services each implementation provides: the terminal shows the memory, the
+// fake lets tests read it.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/video_memory.h"
+
 namespace tutor {
-
-constexpr int SCREEN_ROWS = 25;
-constexpr int SCREEN_COLS = 80;
-constexpr int ROW_BYTES = SCREEN_COLS * 2;
-// Room below the visible screen, as on a colour adapter's 16 KB of text
-// memory. Stores that fall outside it are dropped.
-constexpr int VIDEO_MEMORY_BYTES = 16384;
-
-// Cursor shape with this bit set in its start line is switched off.
-constexpr uint8_t CURSOR_OFF_BIT = 0x20;
-
-// Cursor shapes, as their start and end scan lines.
-struct CursorShape {
-  uint8_t start;
-  uint8_t end;
-};
-constexpr CursorShape CURSOR_UNDERLINE = {0x0B, 0x0D};  // lines 11 to 13: the normal cursor
-constexpr CursorShape CURSOR_BLOCK = {0x00, 0x0D};      // lines 0 to 13: an in-page wait
-constexpr CursorShape CURSOR_HIDDEN = {CURSOR_OFF_BIT, 0x00};
 
 // What read_key_byte gives for a special key: KEY_EXTENDED, then its scan
 // code. The Up and Down arrows scroll as U and D do.
@@ -63,44 +47,13 @@ constexpr uint8_t MODEM_RTS = 0x02;
 constexpr uint8_t MODEM_CTS = 0x10;
 constexpr uint8_t MODEM_DSR = 0x20;
 
-class Platform {
+class Platform : public VideoMemory {
  public:
-  Platform();
+  Platform() = default;
   virtual ~Platform() = default;
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
 
-  // --- Video memory: byte pairs of character and attribute. ---
-  uint8_t video[VIDEO_MEMORY_BYTES];
-  int cursor_row = 0;
-  int cursor_col = 0;
-  uint8_t cursor_start = CURSOR_UNDERLINE.start;  // scan lines; CURSOR_OFF_BIT switches it off
-  uint8_t cursor_end = CURSOR_UNDERLINE.end;
-  bool display_enabled = true;
-
-  // One 16-bit store of a cell at a byte offset; dropped outside the memory.
-  void store_cell(int offset, uint8_t ch, uint8_t attr);
-  uint8_t char_at(int row, int col) const;
-  uint8_t attr_at(int row, int col) const;
-  // The visible text of one row, characters only.
-  std::string_view row_text(int row, char* buf80) const;
-  void set_cursor_position(int row, int col);
-  void set_cursor_shape(uint8_t start, uint8_t end);
-  void set_cursor_shape(CursorShape shape) { set_cursor_shape(shape.start, shape.end); }
-  bool cursor_visible() const { return (cursor_start & CURSOR_OFF_BIT) == 0; }
-  // Window scroll of `lines` lines (0 clears the window); up moves rows up.
-  void scroll_window(bool up, int lines, int top, int left, int bottom, int right,
-                     uint8_t fill_attr);
-  // The whole-row scrolls since the screen was last shown, for the drawing to
-  // take as a hint: one band scrolled one way by `lines` (0: none, -1: more
-  // than one such scroll, or another kind). The drawing clears it.
-  struct ScrollRecord {
-    bool up = true;
-    int top = 0;
-    int bottom = 0;
-    int lines = 0;
-  };
-  ScrollRecord scrolled;
   // The mode-control register's display-enable bit.
   void set_display(bool on);
   // Teletype output at the cursor: the cell keeps its attribute, text wraps at
@@ -151,7 +104,6 @@ class Platform {
   virtual void serial_drain() = 0;
 
  protected:
-  void note_scroll(bool up, int lines, int top, int bottom, bool whole_rows);
   // Ends the process (or, in the fake, throws); exit_program aborts if it returns.
   virtual void end_program(int status) = 0;
   // Called when the display is switched on or off.
