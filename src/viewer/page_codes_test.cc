@@ -10,6 +10,7 @@
 #include "content/topic.h"
 #include "frame/frame.h"
 #include "testing/fake_session.h"
+#include "testing/page_player.h"
 #include "testing/topic_fixture.h"
 #include "viewer/viewer.h"
 

@@ -9,6 +9,7 @@
 #include "console/keyboard.h"
 #include "content/topic.h"
 #include "testing/fake_session.h"
+#include "testing/page_player.h"
 #include "testing/topic_fixture.h"
 #include "viewer/viewer.h"
 
