@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "testing/draw_check.h"
+#include "testing/draw_changes.h"
 
 namespace tutor {
 namespace {
@@ -68,6 +69,52 @@ TEST(DrawRegression, TextAfterBlanksTakesItsOwnColour) {
     put_text(m, 1, 0, "   XYZ  ", 0x0F);
     EXPECT_EQ(check.check(), "") << check.last_bytes();
   }
+}
+
+// What scroll_window records for the drawing: one band scrolled one way,
+// or that rows moved in more ways than that.
+TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
+  struct Scroll {
+    bool up;
+    int lines, top, left, bottom, right;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Scroll> scrolls;
+    Platform::ScrollRecord want;
+  };
+  const Case cases[] = {
+      {"one line up", {{true, 1, 2, 0, 21, 79}}, {true, 2, 21, 1}},
+      {"twice down", {{false, 1, 2, 0, 21, 79}, {false, 2, 2, 0, 21, 79}}, {false, 2, 21, 3}},
+      {"up, then down", {{true, 1, 2, 0, 21, 79}, {false, 1, 2, 0, 21, 79}}, {true, 2, 21, -1}},
+      {"two bands", {{true, 1, 2, 0, 21, 79}, {true, 1, 3, 0, 21, 79}}, {true, 2, 21, -1}},
+      {"part of the rows", {{true, 1, 2, 0, 21, 40}}, {true, 0, 0, -1}},
+      {"a clear moves nothing", {{true, 0, 0, 0, 24, 79}}, {true, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform m;
+    for (const Scroll& s : c.scrolls) m.scroll_window(s.up, s.lines, s.top, s.left, s.bottom, s.right, 7);
+    EXPECT_EQ(m.scrolled.lines, c.want.lines) << c.name;
+    if (c.want.lines > 0) {
+      EXPECT_EQ(m.scrolled.up, c.want.up) << c.name;
+      EXPECT_EQ(m.scrolled.top, c.want.top) << c.name;
+      EXPECT_EQ(m.scrolled.bottom, c.want.bottom) << c.name;
+    }
+  }
+}
+
+// With the hint, a one-line scroll of a band goes out as a scroll of the
+// terminal and the one new line, not as every row drawn again.
+TEST(ScrollHint, OneLineScrollSendsTheScrollAndTheNewLine) {
+  DrawCheck check({25, 80, ColorMode::sixteen, OPT_ALL, true, false});
+  FakePlatform& m = check.memory;
+  for (int r = 2; r <= 21; r++) put_text(m, r, 0, "line " + std::to_string(r) + " of the text", 0x07);
+  ASSERT_EQ(check.check(), "");
+  m.scroll_window(true, 1, 2, 0, 21, 79, 0x07);
+  put_text(m, 21, 0, "the line that came in", 0x07);
+  ASSERT_EQ(check.check(), "");
+  EXPECT_NE(check.last_bytes().find("\x1b[3;22r"), std::string::npos) << check.last_bytes();
+  EXPECT_LT(check.last_bytes().size(), 60u) << check.last_bytes();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "testing/draw_check.h"
+#include "testing/draw_changes.h"
 
 using namespace tutor;
 
