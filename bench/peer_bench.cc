@@ -10,6 +10,8 @@
 // counted with strace, peak memory with /usr/bin/time -v. The figures go to
 // RESULTS.md; the exit status is 0 when every goal is met, 1 when one is
 // not, 2 when a measurement could not be made.
+#include <poll.h>
+#include <pty.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,10 @@ constexpr int S2_LINES = 32;  // the last 12 end in a half-second pause
 constexpr int REGION_ROWS = 20;
 constexpr int LESS_ROWS = 24;  // text rows of less on a 25-row terminal
 constexpr int IDLE_SECONDS = 10;
+constexpr int STARTS = 30;        // starts timed of each program
+constexpr int ROUND_TRIPS = 200;  // one-byte round trips through a pseudo-terminal
+// The goals: bytes and latency at most this share of less's.
+constexpr double SHARE_OF_LESS = 0.9;
 
 // On the bundled menu.
 const std::string MENU_TEXT = "of your choice";
@@ -631,6 +637,66 @@ Memory measure_memory(const Workspace& w, const Paths& paths) {
   return m;
 }
 
+// --- Start-up, and the floor of any latency. ---
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Milliseconds from before the fork to the first screen shown whole (its
+// last text on it), over `starts` starts.
+std::vector<double> start_times(const e2e::SessionOptions& options, const std::string& last_text,
+                                int starts) {
+  std::vector<double> times;
+  for (int i = 0; i < starts; i++) {
+    auto start = Clock::now();
+    e2e::PtySession s(options);
+    if (!s.wait_for_text(last_text, 10s)) fail("no first screen", &s);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return times;
+}
+
+// Milliseconds for one byte to go through a pseudo-terminal to a process
+// that sends it straight back: the least any key's latency can be here.
+std::vector<double> pty_round_trips() {
+  int master = -1;
+  termios raw{};
+  cfmakeraw(&raw);
+  pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  if (pid < 0) fail("forkpty failed");
+  if (pid == 0) {
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) == 1)
+      if (write(STDOUT_FILENO, &byte, 1) != 1) break;
+    _exit(0);
+  }
+  std::vector<double> times;
+  for (int i = 0; i < ROUND_TRIPS + 10; i++) {
+    char byte = 'x';
+    auto start = Clock::now();
+    if (write(master, &byte, 1) != 1) break;
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 1000) != 1 || read(master, &byte, 1) != 1) break;
+    // The first few warm the path up.
+    if (i >= 10)
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  close(master);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  if (times.size() != ROUND_TRIPS) fail("the pseudo-terminal round trip failed");
+  return times;
+}
+
+struct Startup {
+  std::vector<double> tutor_ms;
+  std::vector<double> less_ms;
+  std::vector<double> round_trip_ms;
+};
+
 // --- The report. ---
 
 double mean_bytes(const std::vector<Change>& v) {
@@ -693,8 +759,8 @@ double percentile_latency(const std::vector<Change>& v, double p) {
 }
 
 void write_results(const std::string& path, const Figures& t, const Figures& l,
-                   const WriteCount& tw, const WriteCount& lw, const Memory& m, double compile_bps,
-                   Report& r) {
+                   const WriteCount& tw, const WriteCount& lw, const Memory& m, const Startup& up,
+                   double compile_bps, Report& r) {
   auto& o = r.out;
   utsname u{};
   uname(&u);
@@ -718,12 +784,14 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
     << " ms.\n\n";
 
   o << "## Bytes written to the terminal\n\n";
-  o << "| change | tutor | less | tutor / less | goal (at most less) |\n|---|---|---|---|---|\n";
+  o << "| change | tutor | less | tutor / less | goal (at most " << SHARE_OF_LESS
+    << " x less) |\n|---|---|---|---|---|\n";
   auto bytes_row = [&](const std::string& what, const std::vector<Change>& a,
                        const std::vector<Change>& b) {
     double x = mean_bytes(a), y = mean_bytes(b);
     o << "| " << what << ", mean of " << a.size() << " | " << fmt("%.0f", x) << " | "
-      << fmt("%.0f", y) << " | " << fmt("%.2f", x / y) << " | " << r.verdict(x <= y) << " |\n";
+      << fmt("%.0f", y) << " | " << fmt("%.2f", x / y) << " | " << r.verdict(x <= SHARE_OF_LESS * y)
+      << " |\n";
   };
   bytes_row("a page turn: Space and B (tutor), Space and b (less)", t.page_turns, l.page_turns);
   bytes_row("one line of S3 scrolling down: D (tutor), j (less)", t.scroll_down, l.scroll_down);
@@ -740,8 +808,8 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
   o << "## Latency from the key to the settled screen\n\n";
   o << "From the key written to the pseudo-terminal to the last byte of the change read from "
        "it: the median, and in brackets the first and third quartiles.\n\n";
-  o << "| change | tutor | less | tutor / less | goal (no slower) | first byte: tutor, less "
-       "|\n|---|---|---|---|---|---|\n";
+  o << "| change | tutor | less | tutor / less | goal (at most " << SHARE_OF_LESS
+    << " x less) | first byte: tutor, less |\n|---|---|---|---|---|---|\n";
   auto latency_row = [&](const std::string& what, const std::vector<Change>& a,
                          const std::vector<Change>& b) {
     double x = median_latency(a), y = median_latency(b);
@@ -751,14 +819,37 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
     };
     o << "| " << what << ", " << a.size() << " of each | " << fmt("%.2f", x) << " ms" << spread(a)
       << " | " << fmt("%.2f", y) << " ms" << spread(b) << " | " << fmt("%.2f", x / y) << " | "
-      << r.verdict(x <= y) << " | " << fmt("%.2f", median_latency(a, &Change::first_byte_ms))
-      << " ms, " << fmt("%.2f", median_latency(b, &Change::first_byte_ms)) << " ms |\n";
+      << r.verdict(x <= SHARE_OF_LESS * y) << " | "
+      << fmt("%.2f", median_latency(a, &Change::first_byte_ms)) << " ms, "
+      << fmt("%.2f", median_latency(b, &Change::first_byte_ms)) << " ms |\n";
   };
   latency_row("a page turn", t.page_turns, l.page_turns);
   latency_row("a one-line scroll down", t.scroll_down, l.scroll_down);
   latency_row("a one-line scroll up", t.scroll_up, l.scroll_up);
+  auto quartiles = [&](const std::vector<double>& v) {
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double p) {
+      return sorted[static_cast<size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)))];
+    };
+    return fmt("%.2f", median(v)) + " ms (" + fmt("%.2f", at(0.25)) + " to " +
+           fmt("%.2f", at(0.75)) + ")";
+  };
+  o << "\nThe physical floor: one byte written to a pseudo-terminal and sent straight back by a "
+       "process in raw mode reads back after "
+    << quartiles(up.round_trip_ms) << ", the median of " << up.round_trip_ms.size()
+    << " round trips. Every latency above is that and the program's own work.\n";
   o << "\nThe tutor sends each change in one write; less sends a page in several and a "
        "one-line scroll in two, the erase of the line and then its text.\n";
+
+  o << "\n## Start-up: from exec to the first screen\n\n";
+  o << "From before the fork to the last text of the first screen read from the "
+       "pseudo-terminal (the tutor: its colour question; less: the 24th line of the text), "
+    << STARTS << " starts of each, taking turns.\n\n";
+  o << "| tutor | less | tutor / less | goal (no more than less) |\n|---|---|---|---|\n";
+  o << "| " << quartiles(up.tutor_ms) << " | " << quartiles(up.less_ms) << " | "
+    << fmt("%.2f", median(up.tutor_ms) / median(up.less_ms)) << " | "
+    << r.verdict(median(up.tutor_ms) <= median(up.less_ms)) << " |\n";
 
   o << "\n## CPU while waiting\n\n";
   o << "| wait | wall | CPU | of the wall time | voluntary / involuntary context switches | goal "
@@ -794,11 +885,11 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
   o << "Maximum resident set size from `/usr/bin/time -v`: the tutor from its start through "
     << "every page of " << m.topic << ", the largest bundled topic (" << m.pages
     << " pages), back to the menu and out; less paging through the same text to its end.\n\n";
-  o << "| tutor | less | tutor / less | difference | goal (within 2 MB of less) |\n"
+  o << "| tutor | less | tutor / less | difference | goal (within 1 MB of less) |\n"
        "|---|---|---|---|---|\n";
   o << "| " << m.tutor_kb << " KB | " << m.less_kb << " KB | "
     << fmt("%.2f", static_cast<double>(m.tutor_kb) / static_cast<double>(m.less_kb)) << " | "
-    << fmt("%+.2f", diff_mb) << " MB | " << r.verdict(diff_mb <= 2.0) << " |\n";
+    << fmt("%+.2f", diff_mb) << " MB | " << r.verdict(diff_mb <= 1.0) << " |\n";
 
   o << "\n## Topic compile throughput\n\n";
   if (compile_bps > 0) {
@@ -857,6 +948,23 @@ int main(int argc, char** argv) {
         0)
       fail("tic could not compile the terminfo entry");
 
+    std::fprintf(stderr, "peer_bench: start-up and the pseudo-terminal's round trip ...\n");
+    Startup up;
+    {
+      std::vector<std::string> plain_lines;
+      std::istringstream in(f.plain);
+      for (std::string line; std::getline(in, line);) plain_lines.push_back(line);
+      if (plain_lines.size() < LESS_ROWS) fail("the text is too short");
+      const std::string question = "Press M if a monochrome display is connected, C if color:";
+      for (int i = 0; i < STARTS; i++) {
+        auto t = start_times(tutor_options(w.bundled), question, 1);
+        auto l = start_times(less_options(paths, w.text), plain_lines[LESS_ROWS - 1], 1);
+        up.tutor_ms.push_back(t[0]);
+        up.less_ms.push_back(l[0]);
+      }
+      up.round_trip_ms = pty_round_trips();
+    }
+
     std::fprintf(stderr, "peer_bench: bytes, latency and idle CPU, the tutor and less ...\n");
     Figures t, l;
     {
@@ -896,7 +1004,7 @@ int main(int argc, char** argv) {
     if (argc == 3) compile_bps = bytes_per_second(slurp(argv[2]), "BM_CompileLargestTopic");
 
     Report r;
-    write_results(argv[1], t, l, tw, lw, m, compile_bps, r);
+    write_results(argv[1], t, l, tw, lw, m, up, compile_bps, r);
     std::fputs(r.out.str().c_str(), stdout);
     return r.all_met ? 0 : 1;
   } catch (const std::exception& e) {
