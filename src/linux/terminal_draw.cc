@@ -14,6 +14,13 @@ namespace {
 constexpr size_t LARGE_CHANGE = 512;
 constexpr int QUARTER = FRAME_CELLS / 4;
 
+// The row's cells are those of the frame, the common case of a row left alone.
+bool same_row(const TermState& last, const Frame& frame, int row) {
+  return std::equal(last.cells.begin() + row * FRAME_COLS,
+                    last.cells.begin() + (row + 1) * FRAME_COLS,
+                    frame.cells.begin() + row * FRAME_COLS);
+}
+
 // How many cells look different in the frame, counted as far as `limit`, and
 // with `rows` one more for each row after the first that holds one (a move).
 int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit,
@@ -21,6 +28,7 @@ int changed_cells(const Painter& p, const TermState& last, const Frame& frame, i
   int n = 0;
   bool first = true;
   for (int r = 0; r < FRAME_ROWS && n < limit; r++) {
+    if (same_row(last, frame, r)) continue;
     int in_row = 0;
     for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++)
       in_row += p.looks_same(last.cells[c], frame.cells[c]) ? 0 : 1;
@@ -34,6 +42,7 @@ int changed_cells(const Painter& p, const TermState& last, const Frame& frame, i
 int changed_rows(const Painter& p, const TermState& last, const Frame& frame) {
   int n = 0;
   for (int r = 0; r < FRAME_ROWS; r++) {
+    if (same_row(last, frame, r)) continue;
     for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++) {
       if (!p.looks_same(last.cells[c], frame.cells[c])) {
         n++;

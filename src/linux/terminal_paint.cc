@@ -20,8 +20,7 @@ int Painter::blank_look(int attr) const {
   return (r.bg + 1) * 2 + (r.reverse ? 1 : 0);
 }
 
-bool Painter::looks_same(uint32_t a, uint32_t b) const {
-  if (a == b) return true;
+bool Painter::blanks_look_same(uint32_t a, uint32_t b) const {
   if (((a | b) & CELL_UNKNOWN) != 0 || !is_blank(a) || !is_blank(b)) return false;
   return blank_look(static_cast<int>(a >> 8)) == blank_look(static_cast<int>(b >> 8));
 }

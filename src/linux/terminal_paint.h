@@ -28,7 +28,7 @@ class Painter {
   bool erase_keeps(const Rendition& r) const;
   // The same character in the same rendition, or two blanks on the same
   // background: the colour of a blank's foreground shows nowhere.
-  bool looks_same(uint32_t a, uint32_t b) const;
+  bool looks_same(uint32_t a, uint32_t b) const { return a == b || blanks_look_same(a, b); }
   // The cell looks as it should when its character is written in the
   // current rendition.
   bool fits(uint32_t cell) const;
@@ -63,6 +63,7 @@ class Painter {
   void append(const std::string& bytes) { out += bytes; }
 
  private:
+  bool blanks_look_same(uint32_t a, uint32_t b) const;
   std::string motion(int row, int col) const;
   bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
   bool may_descend(int from_row, int to_row) const;
