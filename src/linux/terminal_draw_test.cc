@@ -93,7 +93,8 @@ TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
   };
   for (const Case& c : cases) {
     FakePlatform m;
-    for (const Scroll& s : c.scrolls) m.scroll_window(s.up, s.lines, s.top, s.left, s.bottom, s.right, 7);
+    for (const Scroll& s : c.scrolls)
+      m.scroll_window(s.up, s.lines, s.top, s.left, s.bottom, s.right, 7);
     EXPECT_EQ(m.scrolled.lines, c.want.lines) << c.name;
     if (c.want.lines > 0) {
       EXPECT_EQ(m.scrolled.up, c.want.up) << c.name;
@@ -108,7 +109,8 @@ TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
 TEST(ScrollHint, OneLineScrollSendsTheScrollAndTheNewLine) {
   DrawCheck check({25, 80, ColorMode::sixteen, OPT_ALL, true, false});
   FakePlatform& m = check.memory;
-  for (int r = 2; r <= 21; r++) put_text(m, r, 0, "line " + std::to_string(r) + " of the text", 0x07);
+  for (int r = 2; r <= 21; r++)
+    put_text(m, r, 0, "line " + std::to_string(r) + " of the text", 0x07);
   ASSERT_EQ(check.check(), "");
   m.scroll_window(true, 1, 2, 0, 21, 79, 0x07);
   put_text(m, 21, 0, "the line that came in", 0x07);
