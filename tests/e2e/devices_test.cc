@@ -25,49 +25,23 @@ using namespace std::chrono_literals;
 constexpr const char* BLOCK = "DATA-0123456789";  // the download of the fixture's page 4
 constexpr const char* DOWNLOAD_ERROR = "Error -- download not completed.";
 
-// The tutor on the first page of the fault topic, copied in as the third topic.
-struct DeviceRun {
-  TempDir dir;
-  std::unique_ptr<PtySession> tutor;
+// G and Enter alone: the same page again, from its first line.
+void again(TutorRun& run) {
+  PtySession& s = run.s();
+  s.send("g");
+  ASSERT_TEXT(s, "DIRECTORY");
+  s.send("\r");
+  ASSERT_SCREEN(s, !s.contains("DIRECTORY"));
+}
 
-  // With the environment variable naming one port's device.
-  DeviceRun(const std::string& variable, const std::string& device) {
-    add_content(dir, SCREEN_FILES);
-    dir.write("ALARMDES", read_file(std::string(E2E_CONTENT_DIR) + "/FAULTS"));
-    SessionOptions options = tutor_in(dir);
-    options.env = {{variable, device}};
-    tutor = std::make_unique<PtySession>(options);
-  }
-  PtySession& s() { return *tutor; }
-
-  void open_topic() {
-    ASSERT_TEXT(s(), "Press M");
-    s().send("c ");
-    ASSERT_TEXT(s(), "E2E MENU");
-    s().send("3");
-    ASSERT_TEXT(s(), "Before the pause");
-  }
-  void go_to(int page) {
-    s().send("g");
-    ASSERT_TEXT(s(), "DIRECTORY");
-    s().send(std::to_string(page) + "\r");
-    ASSERT_SCREEN(s(), s().row(0).ends_with("page " + std::to_string(page)));
-  }
-  // G and Enter alone: the same page again, from its first line.
-  void again() {
-    s().send("g");
-    ASSERT_TEXT(s(), "DIRECTORY");
-    s().send("\r");
-    ASSERT_SCREEN(s(), !s().contains("DIRECTORY"));
-  }
-  void quit() {
-    s().send("r");
-    ASSERT_TEXT(s(), "E2E MENU");
-    s().send("q");
-    EXPECT_TRUE(exited_with(s().wait_exit(), 0)) << s().dump();
-    expect_terminal_restored(s());
-  }
-};
+void quit(TutorRun& run) {
+  PtySession& s = run.s();
+  s.send("r");
+  ASSERT_TEXT(s, "E2E MENU");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
 
 // A pseudo-terminal whose slave stands for the serial device; the test reads
 // the master.
@@ -106,14 +80,14 @@ class DownloadsInOneRun : public testing::TestWithParam<int> {};
 TEST_P(DownloadsInOneRun, EachReachesAPseudoTerminal) {
   PtyDevice device;
   ASSERT_FALSE(device.path.empty());
-  DeviceRun run("TUTOR_COM1", device.path);
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC, with_env({{"TUTOR_COM1", device.path}}));
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.go_to(4));
   for (int block = 1; block <= GetParam(); block++) {
     SCOPED_TRACE("download " + std::to_string(block));
     if (block > 1) {
-      ASSERT_NO_FATAL_FAILURE(run.again());
+      ASSERT_NO_FATAL_FAILURE(again(run));
     }
     ASSERT_SCREEN(s, s.contains("Sent.") || s.contains(DOWNLOAD_ERROR));
     EXPECT_FALSE(s.contains(DOWNLOAD_ERROR)) << s.dump();
@@ -122,7 +96,7 @@ TEST_P(DownloadsInOneRun, EachReachesAPseudoTerminal) {
   termios line;
   ASSERT_EQ(tcgetattr(device.slave, &line), 0);
   EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B2400));
-  run.quit();
+  quit(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Serial, DownloadsInOneRun, testing::Values(2, 5),
@@ -135,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Serial, DownloadsInOneRun, testing::Values(2, 5),
 struct StuckPrintout {
   TempDir devices;
   StuckPipe printer{devices, "lpt1", 0};
-  DeviceRun run{"TUTOR_LPT1", printer.path};
+  TutorRun run{FAULT_TOPIC, with_env({{"TUTOR_LPT1", printer.path}})};
 
   void start() {
     ASSERT_TRUE(printer.ready(0));
-    ASSERT_NO_FATAL_FAILURE(run.open_topic());
+    ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
     ASSERT_NO_FATAL_FAILURE(run.go_to(5));
     run.s().send("p");
     ASSERT_TEXT(run.s(), "Print page?");
@@ -182,7 +156,7 @@ TEST(StuckPrinter, WaitsAsleepAndQStopsThePrintoutAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
   EXPECT_EQ(s.output().find("Error in printing"), std::string::npos) << s.dump();
   EXPECT_EQ(printout.printer.taken(), "");
-  printout.run.quit();
+  quit(printout.run);
 }
 
 // Other keys beep and the wait goes on; a resize and a suspend are served
@@ -215,7 +189,7 @@ TEST(StuckPrinter, KeysResizeAndSuspendAreServedDuringTheWait) {
   s.send("q");
   ASSERT_SCREEN(s, printout.page_back());
   EXPECT_EQ(s.output().find("Error in printing"), std::string::npos) << s.dump();
-  printout.run.quit();
+  quit(printout.run);
 }
 
 struct OwnTerminalCase {
@@ -231,8 +205,8 @@ class OwnTerminal : public testing::TestWithParam<OwnTerminalCase> {};
 // ready: its modes stay the tutor's and no device bytes reach its screen.
 TEST_P(OwnTerminal, IsNeverADevice) {
   const OwnTerminalCase& c = GetParam();
-  DeviceRun run(c.variable, c.path);
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC, with_env({{c.variable, c.path}}));
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   termios before = s.modes();
   bool serial = std::string(c.variable) == "TUTOR_COM1";
@@ -256,7 +230,7 @@ TEST_P(OwnTerminal, IsNeverADevice) {
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
-  run.quit();
+  quit(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, OwnTerminal,

@@ -25,10 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The fault fixture is copied in as the third topic.
-constexpr const char* TOPIC_FILE = "ALARMDES";
-constexpr const char* TOPIC_KEY = "3";
-
 constexpr const char* FIRST_COMMANDS =
     "   Space: next page       G: go to page      P: print      R: return to menu";
 constexpr const char* MIDDLE_COMMANDS =
@@ -48,42 +44,6 @@ void expect_idle(PtySession& s, std::chrono::milliseconds span) {
   EXPECT_LE(used, span / 10) << "CPU used in " << span.count() << " ms of waiting";
 }
 
-// The tutor on the menu of a directory holding the screens and the fault topic.
-struct FaultRun {
-  TempDir dir;
-  std::unique_ptr<PtySession> tutor;
-
-  explicit FaultRun(const std::vector<std::pair<std::string, std::string>>& env = {},
-                    bool ignore_hangup = false) {
-    add_content(dir, SCREEN_FILES);
-    dir.write(TOPIC_FILE, read_file(std::string(E2E_CONTENT_DIR) + "/FAULTS"));
-    SessionOptions options = tutor_in(dir);
-    options.env = env;
-    options.ignore_hangup = ignore_hangup;
-    tutor = std::make_unique<PtySession>(options);
-  }
-  PtySession& s() { return *tutor; }
-
-  // Through the question and the logo to page 1, whose 4-second pause has begun.
-  void open_topic() {
-    PtySession& s = *tutor;
-    ASSERT_TEXT(s, "Press M");
-    s.send("c ");
-    ASSERT_TEXT(s, "E2E MENU");
-    s.send(TOPIC_KEY);
-    ASSERT_TEXT(s, "Before the pause");
-    ASSERT_TRUE(s.row(0).starts_with(" Fault Topic")) << s.dump();
-  }
-  // Through the directory to a page; waits for its header.
-  void go_to(int page) {
-    PtySession& s = *tutor;
-    s.send("g");
-    ASSERT_TEXT(s, "DIRECTORY");
-    s.send(std::to_string(page) + "\r");
-    ASSERT_SCREEN(s, s.row(0).ends_with("page " + std::to_string(page)));
-  }
-};
-
 std::string scroll_row(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "row %02d", n);
@@ -91,8 +51,8 @@ std::string scroll_row(int n) {
 }
 
 TEST(Resize, InATimedPauseTheScreenComesBackAndThePlayGoesOn) {
-  FaultRun run;
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC);
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   EXPECT_EQ(s.row(2), "Before the pause") << s.dump();
 
@@ -114,8 +74,8 @@ TEST(Resize, InATimedPauseTheScreenComesBackAndThePlayGoesOn) {
 }
 
 TEST(Resize, InAScrollTheRegionComesBackWhole) {
-  FaultRun run;
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC);
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   s.send(" ");
   ASSERT_SCREEN(s, s.row(21) == scroll_row(20));
@@ -166,8 +126,8 @@ TEST_P(SignalAtAWait, EndsTheRunAtOnceAndRestoresTheTerminal) {
   TempDir devices;
   StuckPipe printer(devices, "lpt1", 0);
   ASSERT_TRUE(printer.ready(0));
-  FaultRun run({{"TUTOR_LPT1", printer.path}});
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC, with_env({{"TUTOR_LPT1", printer.path}}));
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   switch (GetParam().place) {
     case Place::pause: break;
@@ -219,8 +179,10 @@ class HangUp : public testing::TestWithParam<HangUpCase> {};
 // The terminal closing while a page waits ends the run: by SIGHUP, or with
 // status 1 where SIGHUP is ignored; never a spin on the closed input.
 TEST_P(HangUp, WhileAPageWaitsEndsTheRun) {
-  FaultRun run({}, GetParam().ignore_hangup);
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  SessionOptions options;
+  options.ignore_hangup = GetParam().ignore_hangup;
+  TutorRun run(FAULT_TOPIC, options);
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   if (!GetParam().in_pause) {
     ASSERT_NO_FATAL_FAILURE(run.go_to(3));
@@ -248,8 +210,8 @@ TEST(Printer, BellDuringAPrintoutSoundsWhenItIsRung) {
   TempDir devices;
   StuckPipe printer(devices, "lpt1", ROOM);
   ASSERT_TRUE(printer.ready(ROOM));
-  FaultRun run({{"TUTOR_LPT1", printer.path}});
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC, with_env({{"TUTOR_LPT1", printer.path}}));
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   s.send(" ");  // the scroll page: 30 lines to print
   ASSERT_SCREEN(s, s.row(21) == scroll_row(20));
@@ -268,8 +230,8 @@ TEST(Serial, StuckDeviceShowsTheRowsBeforeTheBlockWhileItWaits) {
   TempDir devices;
   StuckPipe device(devices, "com1", 0);
   ASSERT_TRUE(device.ready(0));
-  FaultRun run({{"TUTOR_COM1", device.path}});
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC, with_env({{"TUTOR_COM1", device.path}}));
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.go_to(4));
   ASSERT_SCREEN(s, s.contains("Sending:") && !s.contains("Sent."));
@@ -329,8 +291,8 @@ TEST_P(SerialDeviceVanishes, NextDownloadNeitherHangsNorEndsTheRun) {
   TempDir devices;
   VanishingDevice device(devices, GetParam());
   ASSERT_FALSE(device.path.empty());
-  FaultRun run({{"TUTOR_COM1", device.path}});
-  ASSERT_NO_FATAL_FAILURE(run.open_topic());
+  TutorRun run(FAULT_TOPIC, with_env({{"TUTOR_COM1", device.path}}));
+  ASSERT_NO_FATAL_FAILURE(open_fault_topic(run));
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.go_to(4));
   ASSERT_TEXT(s, "Sent.");

@@ -19,35 +19,12 @@ const std::string EMPHASIS_OFF =
 constexpr const char* CMD_LINE_FULL =
     " Space: next page    B: back up   G: go to page   P: print   R: return to menu ";
 
-// The tutor on page 1 of the INTRO fixture.
-struct PrintRun {
-  TempDir dir;
-  std::unique_ptr<PtySession> tutor;
-  explicit PrintRun(const std::string& printer) {
-    add_content(dir, SCREEN_FILES);
-    add_content(dir, {"INTRO"});
-    SessionOptions options = tutor_in(dir);
-    options.env.emplace_back("TUTOR_LPT1", printer);
-    tutor = std::make_unique<PtySession>(options);
-  }
-  void to_first_page() {
-    PtySession& s = *tutor;
-    ASSERT_TEXT(s, "Press M");
-    s.send("c");
-    ASSERT_TEXT(s, "E2E LOGO SCREEN");
-    s.send(" ");
-    ASSERT_TEXT(s, "E2E MENU");
-    s.send("1");
-    ASSERT_TEXT(s, "Page one text.");
-  }
-};
-
 TEST(Printing, PageGoesToTheFileInPrinterBytes) {
   TempDir out;
   out.write("lpt1", "");  // a file that collects the printer's bytes; a missing one is no printer
   std::string printer = out.file("lpt1");
-  PrintRun run(printer);
-  ASSERT_NO_FATAL_FAILURE(run.to_first_page());
+  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_LPT1", printer}}));
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
   PtySession& s = *run.tutor;
 
   s.send("p");
@@ -78,8 +55,8 @@ TEST(Printing, AnyKeyButYCancels) {
   TempDir out;
   out.write("lpt1", "");
   std::string printer = out.file("lpt1");
-  PrintRun run(printer);
-  ASSERT_NO_FATAL_FAILURE(run.to_first_page());
+  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_LPT1", printer}}));
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
   PtySession& s = *run.tutor;
   s.send("p");
   ASSERT_TEXT(s, "Print page?");
@@ -95,8 +72,8 @@ class PrinterFault : public testing::TestWithParam<const char*> {};
 TEST_P(PrinterFault, ShowsTheErrorAndGoesBackToThePage) {
   TempDir elsewhere;
   std::string printer = GetParam()[0] == '/' ? GetParam() : elsewhere.file(GetParam());
-  PrintRun run(printer);
-  ASSERT_NO_FATAL_FAILURE(run.to_first_page());
+  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_LPT1", printer}}));
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
   PtySession& s = *run.tutor;
   s.send("p");
   ASSERT_TEXT(s, "Print page?");

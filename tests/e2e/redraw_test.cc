@@ -77,18 +77,16 @@ void PrintTo(const Terminal& t, std::ostream* out) { *out << t.name; }
 class Redraw : public testing::TestWithParam<Terminal> {
  protected:
   void SetUp() override {
-    add_content(dir_, SCREEN_FILES);
-    dir_.write(TOPIC_FILE, read_file(std::string(E2E_CONTENT_DIR) + "/DRAWING"));
-    SessionOptions options = tutor_in(dir_);
+    SessionOptions options;
     options.rows = GetParam().rows;
     options.cols = GetParam().cols;
     if (!GetParam().colour) options.env.emplace_back("NO_COLOR", "1");
-    tutor_ = std::make_unique<PtySession>(options);
+    run_ = std::make_unique<TutorRun>(std::vector<Fixture>{{"DRAWING", TOPIC_FILE}}, options);
   }
 
   // Reads the output until it has been quiet a while after it grew.
   void await_change(size_t before) {
-    PtySession& s = *tutor_;
+    PtySession& s = run_->s();
     ASSERT_TRUE(s.wait_until([&] { return s.output().size() > before; })) << s.dump();
     s.settle(60ms);
   }
@@ -96,7 +94,7 @@ class Redraw : public testing::TestWithParam<Terminal> {
   // The screen as the change left it, against a full redraw of the same
   // video memory: SIGCONT makes the tutor forget what the terminal shows.
   void expect_as_redrawn(const std::string& step) {
-    PtySession& s = *tutor_;
+    PtySession& s = run_->s();
     s.settle(60ms);
     Screen drawn = screen_of(s, GetParam().rows, GetParam().cols);
     std::string before_dump = s.dump();
@@ -109,18 +107,17 @@ class Redraw : public testing::TestWithParam<Terminal> {
   }
 
   void press(const std::string& key, const std::string& step) {
-    size_t before = tutor_->output().size();
-    tutor_->send(key);
+    size_t before = run_->s().output().size();
+    run_->s().send(key);
     ASSERT_NO_FATAL_FAILURE(await_change(before));
     ASSERT_NO_FATAL_FAILURE(expect_as_redrawn(step));
   }
 
-  TempDir dir_;
-  std::unique_ptr<PtySession> tutor_;
+  std::unique_ptr<TutorRun> run_;
 };
 
 TEST_P(Redraw, EveryChangeShowsWhatAFullRedrawShows) {
-  PtySession& s = *tutor_;
+  PtySession& s = run_->s();
   if (GetParam().colour) {
     ASSERT_TEXT(s, "Press M");
     s.send("c");

@@ -21,20 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* QUESTION = "Press M if a monochrome display is connected, C if color:";
 
-std::unique_ptr<PtySession> tutor_on_screens(const TempDir& dir, int rows = 25, int cols = 80) {
-  add_content(dir, SCREEN_FILES);
-  SessionOptions options = tutor_in(dir);
-  options.rows = rows;
-  options.cols = cols;
-  return std::make_unique<PtySession>(options);
-}
-
-void to_menu(PtySession& s) {
-  ASSERT_TEXT(s, QUESTION);
-  s.send("c ");
-  ASSERT_TEXT(s, "E2E MENU");
-}
-
 // The system call the process is blocked in, by its number, and its first
 // argument; empty while it runs.
 std::string blocked_call(pid_t pid) {
@@ -115,10 +101,9 @@ class OtherFatalSignal : public testing::TestWithParam<StallCase> {};
 // A signal whose default ends the process still ends it, by that signal,
 // after the terminal is put back.
 TEST_P(OtherFatalSignal, RestoresTheTerminalBeforeTheEnd) {
-  TempDir dir;
-  auto tutor = tutor_on_screens(dir);
-  PtySession& s = *tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  TutorRun run;
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   end_by(s, GetParam().sig);
   expect_terminal_restored(s);
 }
@@ -135,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, OtherFatalSignal,
 
 // SIGPIPE stays ignored: a closed pipe is an error of its write, no end.
 TEST(Signals, BrokenPipeIsNoEnd) {
-  TempDir dir;
-  auto tutor = tutor_on_screens(dir);
-  PtySession& s = *tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  TutorRun run;
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   s.signal(SIGPIPE);
   s.send("h");
   ASSERT_TEXT(s, "E2E ORDER SCREEN");
@@ -158,13 +142,14 @@ class SignalKey : public testing::TestWithParam<KeyCase> {};
 // Ctrl-C and Ctrl-\ end the run as their signals do, at the menu and at the
 // notice of a terminal too small, which says so.
 TEST_P(SignalKey, EndsTheRunLikeItsSignal) {
-  TempDir dir;
-  auto tutor = tutor_on_screens(dir, GetParam().rows);
-  PtySession& s = *tutor;
+  SessionOptions options;
+  options.rows = GetParam().rows;
+  TutorRun run({}, options);
+  PtySession& s = run.s();
   if (GetParam().rows < 25) {
     ASSERT_TEXT(s, "Please enlarge this one (it has 80 x 24) or press Ctrl-C to quit.");
   } else {
-    ASSERT_NO_FATAL_FAILURE(to_menu(s));
+    ASSERT_NO_FATAL_FAILURE(run.to_menu());
   }
   s.send(GetParam().key);
   int status = s.wait_exit(5s);
@@ -185,10 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, SignalKey,
 // has no job control: the stop itself is dropped by the kernel, as for every
 // orphaned process group, and the tutor goes on at once.)
 TEST(Keys, CtrlZHandsTheTerminalBackAndTakesItAgain) {
-  TempDir dir;
-  auto tutor = tutor_on_screens(dir);
-  PtySession& s = *tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  TutorRun run;
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   termios raw = s.modes();
   EXPECT_TRUE(raw.c_lflag & ISIG);
   EXPECT_FALSE(raw.c_iflag & IXON);  // Ctrl-S and Ctrl-Q are the tutorial's keys
@@ -217,11 +201,9 @@ class HugeWindow : public testing::TestWithParam<bool> {};
 // (the screen stands centred in it, far beyond what the emulator shows).
 TEST_P(HugeWindow, CostsNoMemoryAndTheRunGoesOn) {
   const bool at_page = GetParam();
-  TempDir dir;
-  add_content(dir, {"INTRO"});
-  auto tutor = tutor_on_screens(dir);
-  PtySession& s = *tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  TutorRun run(INTRO_TOPIC);
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   if (at_page) {
     s.send("1");
     ASSERT_TEXT(s, "Page one text.");

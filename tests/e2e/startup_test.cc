@@ -15,36 +15,6 @@ namespace {
 constexpr const char* QUESTION = "Press M if a monochrome display is connected, C if color:";
 constexpr const char* PG_DN = "\x1b[6~";
 
-// A tutor started in a directory holding the three screen images.
-struct TutorRun {
-  TempDir dir;
-  std::unique_ptr<PtySession> tutor;
-  explicit TutorRun(const std::vector<std::pair<std::string, std::string>>& env = {},
-                    const std::vector<std::string>& files = SCREEN_FILES, int rows = 25,
-                    int cols = 80) {
-    add_content(dir, files);
-    SessionOptions options = tutor_in(dir);
-    options.rows = rows;
-    options.cols = cols;
-    for (const auto& [name, value] : env) {
-      if (name == "TERM")
-        options.term = value;
-      else
-        options.env.emplace_back(name, value);
-    }
-    tutor = std::make_unique<PtySession>(options);
-  }
-};
-
-// From the display question (answered C) through the logo to the menu.
-void to_menu(PtySession& s) {
-  ASSERT_TEXT(s, QUESTION);
-  s.send("c");
-  ASSERT_TEXT(s, "E2E LOGO SCREEN");
-  s.send(" ");
-  ASSERT_TEXT(s, "E2E MENU");
-}
-
 TEST(Startup, ColourTerminalFromQuestionToQuit) {
   TutorRun run;
   PtySession& s = *run.tutor;
@@ -108,7 +78,7 @@ class NoColour : public testing::TestWithParam<NoColourCase> {};
 
 // No question: the logo comes at once, in normal, reverse and bold.
 TEST_P(NoColour, NoQuestionAndMonochromeRenditions) {
-  TutorRun run(GetParam().env);
+  TutorRun run({}, with_env(GetParam().env));
   PtySession& s = *run.tutor;
   ASSERT_TEXT(s, "E2E LOGO SCREEN");
   EXPECT_EQ(s.output().find("Press M"), std::string::npos);
@@ -146,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NoColourCase>& info) { return info.param.name; });
 
 TEST(Startup, MissingMenuFileIsAnInternalError) {
-  TutorRun run({}, {"LOGO.SCR", "ORDER"});
+  TutorRun run({}, {}, {"LOGO.SCR", "ORDER"});
   PtySession& s = *run.tutor;
   ASSERT_TEXT(s, QUESTION);
   s.send("c");
@@ -180,7 +150,7 @@ class TerminationSignal : public testing::TestWithParam<int> {};
 TEST_P(TerminationSignal, OnTheMenuRestoresTheTerminal) {
   TutorRun run;
   PtySession& s = *run.tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   s.signal(GetParam());
   int status = s.wait_exit();
   EXPECT_TRUE(killed_by(status, GetParam())) << "status " << status << "\n" << s.dump();
@@ -197,12 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
 // by SIGHUP, or with status 1 where SIGHUP is ignored (as under nohup).
 TEST(Startup, TerminalClosingEndsTheRun) {
   for (bool ignore_hangup : {false, true}) {
-    TempDir dir;
-    add_content(dir, SCREEN_FILES);
-    SessionOptions options = tutor_in(dir);
+    SessionOptions options;
     options.ignore_hangup = ignore_hangup;
-    PtySession s(options);
-    ASSERT_NO_FATAL_FAILURE(to_menu(s));
+    TutorRun run({}, options);
+    PtySession& s = run.s();
+    ASSERT_NO_FATAL_FAILURE(run.to_menu());
     s.hang_up();
     int status = s.wait_exit(std::chrono::seconds(5));
     if (ignore_hangup)
@@ -217,7 +186,7 @@ TEST(Startup, TerminalClosingEndsTheRun) {
 TEST(Startup, CrashRestoresTheTerminal) {
   TutorRun run;
   PtySession& s = *run.tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   s.signal(SIGABRT);
   int status = s.wait_exit();
   EXPECT_TRUE(killed_by(status, SIGABRT)) << "status " << status;
@@ -228,7 +197,7 @@ TEST(Startup, CrashRestoresTheTerminal) {
 TEST(Keys, ControlKeysArriveAsKeys) {
   TutorRun run;
   PtySession& s = *run.tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   int bells = 0;
   for (const char* key : {"\x13", "\x11", "\x13", "\x11"}) {
     s.send(key);
@@ -246,7 +215,7 @@ TEST(Keys, ControlKeysArriveAsKeys) {
 TEST(Keys, EachSpecialKeyIsOneKeyWithoutMeaning) {
   TutorRun run;
   PtySession& s = *run.tutor;
-  ASSERT_NO_FATAL_FAILURE(to_menu(s));
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
   int bells = 0;
   for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~", "\x1b\x31", "\x1bq", "\x1b",
                           "ä", "€", "\x1b[5~"}) {
@@ -263,7 +232,10 @@ TEST(Keys, EachSpecialKeyIsOneKeyWithoutMeaning) {
 }
 
 TEST(Screen, CentredInALargerTerminal) {
-  TutorRun run({}, SCREEN_FILES, 31, 100);
+  SessionOptions options;
+  options.rows = 31;
+  options.cols = 100;
+  TutorRun run({}, options);
   PtySession& s = *run.tutor;
   ASSERT_TEXT(s, QUESTION);
   EXPECT_EQ(s.find(QUESTION), std::make_pair(15, 10));
@@ -271,7 +243,10 @@ TEST(Screen, CentredInALargerTerminal) {
 }
 
 TEST(Screen, SmallTerminalAsksToEnlargeAndGoesOnWhenItFits) {
-  TutorRun run({}, SCREEN_FILES, 20, 70);
+  SessionOptions options;
+  options.rows = 20;
+  options.cols = 70;
+  TutorRun run({}, options);
   PtySession& s = *run.tutor;
   ASSERT_TEXT(s, "Please enlarge");
   EXPECT_FALSE(s.contains(QUESTION));
@@ -286,20 +261,19 @@ TEST(Screen, SmallTerminalAsksToEnlargeAndGoesOnWhenItFits) {
 }
 
 TEST(CommandLine, ArgumentsGiveUsage) {
-  TempDir dir;
-  SessionOptions options = tutor_in(dir);
+  SessionOptions options;
   options.args = {"--help"};
-  PtySession s(options);
+  TutorRun run({}, options, {});
+  PtySession& s = run.s();
   EXPECT_TRUE(exited_with(s.wait_exit(), 2));
   EXPECT_NE(s.output().find("usage: tutor"), std::string::npos) << s.output();
 }
 
 TEST(CommandLine, UnknownTerminalTypeIsNamed) {
-  TempDir dir;
-  add_content(dir, SCREEN_FILES);
-  SessionOptions options = tutor_in(dir);
+  SessionOptions options;
   options.term = "no-such-terminal";
-  PtySession s(options);
+  TutorRun run({}, options);
+  PtySession& s = run.s();
   EXPECT_TRUE(exited_with(s.wait_exit(), 1));
   EXPECT_NE(s.output().find("tutor: the terminal type \"no-such-terminal\" is not supported"),
             std::string::npos)

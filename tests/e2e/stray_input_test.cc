@@ -32,15 +32,9 @@ TEST(StrayInput, EachSequenceIsOneKeyThatBeeps) {
       {"paste start", "\x1b[200~"},
       {"paste end", "\x1b[201~"},
   };
-  TempDir dir;
-  add_content(dir, SCREEN_FILES);
-  add_content(dir, {"INTRO"});
-  PtySession s(tutor_in(dir));
-  ASSERT_TEXT(s, "Press M");
-  s.send("c ");
-  ASSERT_TEXT(s, "E2E MENU");
-  s.send("1");
-  ASSERT_TEXT(s, "Page one text.");
+  TutorRun run(INTRO_TOPIC);
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
+  PtySession& s = run.s();
 
   for (const Stray& stray : strays) {
     SCOPED_TRACE(stray.what);

@@ -21,27 +21,6 @@ constexpr const char* CMD_LINE_FULL =
 constexpr const char* CMD_LINE_LAST =
     "     B: back up       G: go to page       P: print       R: return to menu";
 
-// The tutor on the menu of a directory holding the screens and the INTRO fixture.
-struct TopicRun {
-  TempDir dir;
-  std::unique_ptr<PtySession> tutor;
-  explicit TopicRun(const std::string& serial_device = "") {
-    add_content(dir, SCREEN_FILES);
-    add_content(dir, {"INTRO"});
-    SessionOptions options = tutor_in(dir);
-    if (!serial_device.empty()) options.env.emplace_back("TUTOR_COM1", serial_device);
-    tutor = std::make_unique<PtySession>(options);
-  }
-  void to_menu() {
-    PtySession& s = *tutor;
-    ASSERT_TEXT(s, "Press M");
-    s.send("c");
-    ASSERT_TEXT(s, "E2E LOGO SCREEN");
-    s.send(" ");
-    ASSERT_TEXT(s, "E2E MENU");
-  }
-};
-
 // Goes to a page through the directory.
 void go_to(PtySession& s, const char* number) {
   s.send("g");
@@ -51,7 +30,7 @@ void go_to(PtySession& s, const char* number) {
 }
 
 TEST(Topic, MovingThroughPages) {
-  TopicRun run;
+  TutorRun run(INTRO_TOPIC);
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
 
@@ -95,7 +74,7 @@ TEST(Topic, MovingThroughPages) {
 // The text before a timed pause shows with the cursor at the code's place,
 // the rest of the line two seconds later.
 TEST(Topic, TimedPauseRevealsTheRestOfTheLine) {
-  TopicRun run;
+  TutorRun run(INTRO_TOPIC);
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
@@ -114,7 +93,7 @@ TEST(Topic, TimedPauseRevealsTheRestOfTheLine) {
 }
 
 TEST(Topic, DirectoryListsPagesAndHighlightsTheCurrentOne) {
-  TopicRun run;
+  TutorRun run(INTRO_TOPIC);
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
@@ -140,7 +119,7 @@ TEST(Topic, DirectoryListsPagesAndHighlightsTheCurrentOne) {
 }
 
 TEST(Topic, ScrollPageMovesOneLineAsATerminalScroll) {
-  TopicRun run;
+  TutorRun run(INTRO_TOPIC);
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
@@ -179,7 +158,7 @@ TEST(Topic, ScrollPageMovesOneLineAsATerminalScroll) {
 // The Up and Down arrows, in either cursor-key mode, scroll as U and D do;
 // where U and D mean nothing, they beep as U and D do.
 TEST(Topic, ArrowKeysScrollAsUAndD) {
-  TopicRun run;
+  TutorRun run(INTRO_TOPIC);
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
@@ -243,7 +222,7 @@ struct SerialDevice {
 TEST(Topic, TransmitBlockReachesTheSerialDevice) {
   SerialDevice device;
   ASSERT_FALSE(device.path.empty());
-  TopicRun run(device.path);
+  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_COM1", device.path}}));
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
@@ -258,7 +237,7 @@ TEST(Topic, TransmitBlockReachesTheSerialDevice) {
 
 TEST(Topic, MissingSerialDeviceShowsTheDownloadError) {
   TempDir elsewhere;
-  TopicRun run(elsewhere.file("no-such-device"));
+  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_COM1", elsewhere.file("no-such-device")}}));
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");

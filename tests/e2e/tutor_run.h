@@ -1,5 +1,4 @@
-// What the end-to-end tests share: a working directory of packed fixtures, the tutor's options,
-// checks.
+// What the end-to-end tests share: the run fixture, the packed fixtures it copies in, checks.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +8,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty_session.h"
+
+// Waits for a text on the screen; a time-out fails with the screen dumped.
+#define ASSERT_TEXT(session, text)                                                   \
+  ASSERT_TRUE((session).wait_for_text(text)) << "waiting for \"" << (text) << "\"\n" \
+                                             << (session).dump()
+#define ASSERT_SCREEN(session, condition)                                                        \
+  ASSERT_TRUE((session).wait_until([&] { return condition; })) << "waiting for " #condition "\n" \
+                                                               << (session).dump()
 
 namespace e2e {
 
@@ -29,6 +38,69 @@ inline SessionOptions tutor_in(const TempDir& dir) {
   options.program = TUTOR_BINARY;
   options.cwd = dir.path();
   return options;
+}
+
+// A packed fixture copied into a run's directory as the file `as`.
+struct Fixture {
+  std::string name;
+  std::string as;
+};
+
+// Options that set these environment variables, after TERM and the others a run sets.
+inline SessionOptions with_env(std::vector<std::pair<std::string, std::string>> env) {
+  SessionOptions options;
+  options.env = std::move(env);
+  return options;
+}
+
+// The topics of the fixture menu: INTRO opens with 1, the fault topic, as ALARMDES, with 3.
+inline const std::vector<Fixture> INTRO_TOPIC = {{"INTRO", "INTRO"}};
+inline const std::vector<Fixture> FAULT_TOPIC = {{"FAULTS", "ALARMDES"}};
+
+// The tutor started in a fresh directory holding `screens` and `topics`, with
+// `options` (whose program and folder are set here).
+struct TutorRun {
+  TempDir dir;
+  std::unique_ptr<PtySession> tutor;
+
+  explicit TutorRun(const std::vector<Fixture>& topics = {}, SessionOptions options = {},
+                    const std::vector<std::string>& screens = SCREEN_FILES) {
+    add_content(dir, screens);
+    for (const Fixture& f : topics)
+      dir.write(f.as, read_file(std::string(E2E_CONTENT_DIR) + "/" + f.name));
+    options.program = TUTOR_BINARY;
+    options.cwd = dir.path();
+    tutor = std::make_unique<PtySession>(options);
+  }
+  PtySession& s() { return *tutor; }
+
+  // From the display question, answered C, through the logo to the menu.
+  void to_menu() {
+    ASSERT_TEXT(s(), "Press M if a monochrome display is connected, C if color:");
+    s().send("c");
+    ASSERT_TEXT(s(), "E2E LOGO SCREEN");
+    s().send(" ");
+    ASSERT_TEXT(s(), "E2E MENU");
+  }
+  // On to the first page of the topic that `key` opens on the menu, once it shows `text`.
+  void open_topic(const std::string& key, const std::string& text) {
+    ASSERT_NO_FATAL_FAILURE(to_menu());
+    s().send(key);
+    ASSERT_TEXT(s(), text);
+  }
+  // Through the directory to a page; waits for its header.
+  void go_to(int page) {
+    s().send("g");
+    ASSERT_TEXT(s(), "DIRECTORY");
+    s().send(std::to_string(page) + "\r");
+    ASSERT_SCREEN(s(), s().row(0).ends_with("page " + std::to_string(page)));
+  }
+};
+
+// Through the question and the logo to page 1 of FAULT_TOPIC, whose 4-second pause has begun.
+inline void open_fault_topic(TutorRun& run) {
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("3", "Before the pause"));
+  ASSERT_TRUE(run.s().row(0).starts_with(" Fault Topic")) << run.s().dump();
 }
 
 inline bool exited_with(int status, int code) {
@@ -83,11 +155,3 @@ struct StuckPipe {
 };
 
 }  // namespace e2e
-
-// Waits for a text on the screen; a time-out fails with the screen dumped.
-#define ASSERT_TEXT(session, text)                                                   \
-  ASSERT_TRUE((session).wait_for_text(text)) << "waiting for \"" << (text) << "\"\n" \
-                                             << (session).dump()
-#define ASSERT_SCREEN(session, condition)                                                        \
-  ASSERT_TRUE((session).wait_until([&] { return condition; })) << "waiting for " #condition "\n" \
-                                                               << (session).dump()
