@@ -22,6 +22,7 @@
 #include "content/topic.h"
 #include "devices/printer.h"
 #include "platform/platform.h"
+#include "testing/stuck_pipe.h"
 #include "testing/temp_dir.h"
 
 namespace tutor {
@@ -144,19 +145,12 @@ struct ScriptedWait : DeviceWait {
 // it waits out the rest of the same bound.
 TEST(LinuxPrinter, KeyEndsTheWaitAndTheByteKeepsItsBound) {
   TempDir dir;
-  std::string path = dir.file("fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  int filler = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-  ASSERT_GE(filler, 0);
-  fcntl(filler, F_SETPIPE_SZ, 4096);
-  std::string full(4096, '#');
-  ASSERT_EQ(write(filler, full.data(), full.size()), 4096);
+  StuckPipe pipe(dir, "fifo", 0);
+  ASSERT_TRUE(pipe.ready(0));
 
   ScriptedWait wait;
   wait.answers = {DeviceWait::Wake::key};
-  LinuxPrinter printer(path, wait, milliseconds(200));
+  LinuxPrinter printer(pipe.path, wait, milliseconds(200));
   printer.open();
   uint8_t status = printer.output('x');
   EXPECT_EQ(status & (FAULTS | PRINTER_KEY_WAITING | PRINTER_NOT_BUSY), PRINTER_KEY_WAITING);
@@ -164,10 +158,7 @@ TEST(LinuxPrinter, KeyEndsTheWaitAndTheByteKeepsItsBound) {
   ASSERT_EQ(wait.deadlines.size(), 2u);
   EXPECT_EQ(wait.deadlines[0], wait.deadlines[1]);
 
-  char sink[8192];
-  EXPECT_EQ(read(reader, sink, sizeof sink), 4096);  // the filling, nothing of ours
-  close(filler);
-  close(reader);
+  EXPECT_EQ(pipe.taken(), "");  // the filling, nothing of ours
 }
 
 // The tutor's printout on a real port: keys from a script, the printer a
@@ -219,17 +210,10 @@ class PortPlatform : public Platform {
 TEST(Printout, ReaderThatStopsReadingIsATimeOut) {
   constexpr size_t ROOM = 100;
   TempDir dir;
-  std::string path = dir.file("fifo");
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  int filler = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-  ASSERT_GE(filler, 0);
-  ASSERT_EQ(fcntl(filler, F_SETPIPE_SZ, 4096), 4096);
-  std::string filling(4096 - ROOM, '#');
-  ASSERT_EQ(write(filler, filling.data(), filling.size()), static_cast<ssize_t>(filling.size()));
+  StuckPipe pipe(dir, "fifo", ROOM);
+  ASSERT_TRUE(pipe.ready(ROOM));
 
-  PortPlatform port(path, milliseconds(200));
+  PortPlatform port(pipe.path, milliseconds(200));
   set_platform(&port);
   reset_console_state();
   reset_topic_state();
@@ -252,18 +236,12 @@ TEST(Printout, ReaderThatStopsReadingIsATimeOut) {
   EXPECT_EQ(port.bells, 1);
   EXPECT_TRUE(port.keys.empty());  // the key of the error display
 
-  std::string taken;
-  char sink[4096];
-  for (ssize_t n; (n = read(reader, sink, sizeof sink)) > 0;)
-    taken.append(sink, static_cast<size_t>(n));
-  ASSERT_EQ(taken.size(), 4096u);
-  EXPECT_TRUE(taken.substr(filling.size()).starts_with(std::string(banner_text) + "   page 1\n"))
-      << taken.substr(filling.size());
+  std::string taken = pipe.taken();
+  ASSERT_EQ(taken.size(), ROOM);
+  EXPECT_TRUE(taken.starts_with(std::string(banner_text) + "   page 1\n")) << taken;
 
   reset_topic_state();
   set_platform(nullptr);
-  close(filler);
-  close(reader);
 }
 
 TEST(LinuxPrinter, ReaderGoneIsAnIoError) {
