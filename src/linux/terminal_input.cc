@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -105,8 +106,14 @@ bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_ev
   return device_ready;
 }
 
+// A terminal's input ends only when the terminal hangs up, and the kernel's
+// SIGHUP for that may come after the read that finds it, or never (where the
+// terminal is no controlling terminal): the end is the one SIGHUP gives all
+// the same, so that the parent always learns the same cause. Where SIGHUP is
+// ignored (under nohup) the end is status 1.
 void TerminalPlatform::end_on_closed_input() {
   restore_terminal();
+  raise(SIGHUP);  // its handler ends the process by it; ignored, it returns
   std::exit(1);
 }
 

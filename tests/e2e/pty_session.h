@@ -32,6 +32,9 @@ struct SessionOptions {
   std::string before = "$ tutor";
   // Started with SIGHUP ignored, as nohup does.
   bool ignore_hangup = false;
+  // The terminal is the program's controlling terminal, so that its closing
+  // sends the program SIGHUP; without, the closing only ends the input.
+  bool controlling_terminal = true;
 };
 
 // One cell of the emulated terminal.

@@ -163,18 +163,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
                            return std::string(sigabbrev_np(info.param));
                          });
 
-// The terminal going away ends the run, never a spin on the closed input:
-// by SIGHUP, or with status 1 where SIGHUP is ignored (as under nohup).
+// The terminal going away ends the run, never a spin on the closed input: as
+// SIGHUP ends it, also where the closed input is read before the kernel's
+// SIGHUP comes or where none comes (no controlling terminal); with status 1
+// where SIGHUP is ignored (as under nohup).
 TEST(Startup, TerminalClosingEndsTheRun) {
-  for (bool ignore_hangup : {false, true}) {
+  struct Case {
+    const char* name;
+    bool ignore_hangup;
+    bool controlling_terminal;
+  };
+  for (const Case& c : {Case{"hang-up", false, true}, Case{"nohup", true, true},
+                        Case{"no controlling terminal", false, false},
+                        Case{"nohup, no controlling terminal", true, false}}) {
+    SCOPED_TRACE(c.name);
     SessionOptions options;
-    options.ignore_hangup = ignore_hangup;
+    options.ignore_hangup = c.ignore_hangup;
+    options.controlling_terminal = c.controlling_terminal;
     TutorRun run({}, options);
     PtySession& s = run.s();
     ASSERT_NO_FATAL_FAILURE(run.to_menu());
     s.hang_up();
-    int status = s.wait_exit(std::chrono::seconds(5));
-    if (ignore_hangup)
+    int status = s.wait_exit();
+    if (c.ignore_hangup)
       EXPECT_TRUE(exited_with(status, 1)) << "status " << status;
     else
       EXPECT_TRUE(killed_by(status, SIGHUP)) << "status " << status;
