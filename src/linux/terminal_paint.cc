@@ -25,13 +25,6 @@ bool Painter::blanks_look_same(uint32_t a, uint32_t b) const {
   return blank_look(static_cast<int>(a >> 8)) == blank_look(static_cast<int>(b >> 8));
 }
 
-bool Painter::fits(uint32_t cell) const {
-  if (!st.rendition_known || (cell & CELL_UNKNOWN) != 0) return false;
-  const Rendition& r = rendition_of(cell);
-  if (r == st.rendition) return true;
-  return is_blank(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
-}
-
 void Painter::set_rendition(const Rendition& r) {
   Rendition& now = st.rendition;
   if (st.rendition_known && r == now) return;
@@ -127,12 +120,6 @@ void Painter::move_to(int row, int col) {
   st.cursor_known = true;
   st.cur_row = tr;
   st.cur_col = tc;
-}
-
-void Painter::put_glyph(uint8_t ch) {
-  out += glyph(ch);
-  // After the last column the cursor waits to wrap: its place is not sure.
-  if (++st.cur_col >= st.cols) st.cursor_known = false;
 }
 
 void Painter::clear_whole(const Rendition& r) {

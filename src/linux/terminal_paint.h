@@ -28,10 +28,17 @@ class Painter {
   bool erase_keeps(const Rendition& r) const;
   // The same character in the same rendition, or two blanks on the same
   // background: the colour of a blank's foreground shows nowhere.
-  bool looks_same(uint32_t a, uint32_t b) const { return a == b || blanks_look_same(a, b); }
+  bool looks_same(uint32_t a, uint32_t b) const {
+    return a == b || (is_blank(a) && is_blank(b) && blanks_look_same(a, b));
+  }
   // The cell looks as it should when its character is written in the
   // current rendition.
-  bool fits(uint32_t cell) const;
+  bool fits(uint32_t cell) const {
+    if (!st.rendition_known || (cell & CELL_UNKNOWN) != 0) return false;
+    const Rendition& r = rendition_of(cell);
+    if (r == st.rendition) return true;
+    return is_blank(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
+  }
   // What a blank of this attribute shows: its background and reverse.
   int blank_look(int attr) const;
   const Rendition& rendition_of(uint32_t cell) const {
@@ -40,7 +47,16 @@ class Painter {
 
   void set_rendition(const Rendition& r);
   void move_to(int row, int col);
-  void put_glyph(uint8_t ch);
+  void put_glyph(uint8_t ch) {
+    // Most glyphs are one byte: pushed, not appended as a string.
+    const std::string& g = glyph(ch);
+    if (g.size() == 1)
+      out.push_back(g[0]);
+    else
+      out += g;
+    // After the last column the cursor waits to wrap: its place is not sure.
+    if (++st.cur_col >= st.cols) st.cursor_known = false;
+  }
   // The whole terminal as one scrolling region again (`always`: even where
   // it is known to be).
   void reset_region(bool always);
