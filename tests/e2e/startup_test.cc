@@ -20,12 +20,14 @@ TEST(Startup, ColourTerminalFromQuestionToQuit) {
   PtySession& s = *run.tutor;
   ASSERT_TEXT(s, QUESTION);
   EXPECT_EQ(s.find(QUESTION), std::make_pair(12, 0));
-  EXPECT_EQ(s.cursor(), std::make_pair(12, 58));
-  EXPECT_TRUE(s.cursor_visible());
+  // A screen may come in more than one read: the cursor is placed last.
+  ASSERT_SCREEN(s, s.cursor() == std::make_pair(12, 58) && s.cursor_visible());
   EXPECT_TRUE(s.alternate_screen());
 
   s.send("c");
   ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  // The whole logo: its last row, and the cursor hidden after it.
+  ASSERT_SCREEN(s, s.contains("yellow line") && !s.cursor_visible());
   // The colour set: 0x0F bright white, 0x30 black on cyan, 0x0E yellow.
   auto [title_row, title_col] = s.find("E2E LOGO SCREEN");
   EXPECT_EQ(s.cell(title_row, title_col).fg, 15);
@@ -36,11 +38,10 @@ TEST(Startup, ColourTerminalFromQuestionToQuit) {
   EXPECT_EQ(s.cell(yellow_row, yellow_col).fg, 11);
   // STX and ETX show as the PC's glyphs.
   EXPECT_TRUE(s.contains("glyphs: ☻♥ end")) << s.dump();
-  EXPECT_FALSE(s.cursor_visible());
 
   s.send(" ");
   ASSERT_TEXT(s, "E2E MENU");
-  EXPECT_EQ(s.cursor(), std::make_pair(4, 10));
+  ASSERT_SCREEN(s, s.cursor() == std::make_pair(4, 10) && s.cursor_visible());
 
   s.send("h");
   ASSERT_TEXT(s, "E2E ORDER SCREEN");
@@ -250,7 +251,7 @@ TEST(Screen, CentredInALargerTerminal) {
   PtySession& s = *run.tutor;
   ASSERT_TEXT(s, QUESTION);
   EXPECT_EQ(s.find(QUESTION), std::make_pair(15, 10));
-  EXPECT_EQ(s.cursor(), std::make_pair(15, 68));
+  ASSERT_SCREEN(s, s.cursor() == std::make_pair(15, 68) && s.cursor_visible());
 }
 
 TEST(Screen, SmallTerminalAsksToEnlargeAndGoesOnWhenItFits) {
