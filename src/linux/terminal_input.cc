@@ -55,7 +55,8 @@ uint8_t TerminalPlatform::read_key_byte() {
     }
     present();
     if (!active_) exit_program(1);  // no terminal to wait on
-    wait_event(-1);
+    // While the terminal is too small, present() waits and takes keys in.
+    if (keys_.empty()) wait_event(-1);
   }
 }
 
