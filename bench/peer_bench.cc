@@ -695,7 +695,24 @@ struct Startup {
   std::vector<double> tutor_ms;
   std::vector<double> less_ms;
   std::vector<double> round_trip_ms;
+  std::vector<double> quiet_echo_ms;
 };
+
+// Milliseconds for one key to come back from `cat` in raw mode, pressed as
+// the programs' keys are, after the same quiet: the wake-ups of an idle
+// machine and the pseudo-terminal's work, with a program that does nothing
+// but read the key and write it back.
+std::vector<double> quiet_echoes() {
+  e2e::SessionOptions o;
+  o.program = "/bin/sh";
+  o.args = {"-c", "stty raw -echo && echo ready && exec cat"};
+  o.before = "$ cat";
+  e2e::PtySession s(o);
+  wait_text(s, "ready");
+  std::vector<double> times;
+  for (int i = 0; i < S3_SCROLLS; i++) times.push_back(press(s, "x").latency_ms);
+  return times;
+}
 
 // --- The report. ---
 
@@ -839,6 +856,12 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
        "process in raw mode reads back after "
     << quartiles(up.round_trip_ms) << ", the median of " << up.round_trip_ms.size()
     << " round trips. Every latency above is that and the program's own work.\n";
+  o << "\nAfter the quiet that comes before every key here, the same trip takes longer: the "
+       "machine has gone idle and must wake the program and the reader. `cat` in raw mode, "
+       "which does nothing but read the key and write it back, pressed as the programs are, "
+       "answers after "
+    << quartiles(up.quiet_echo_ms) << ", the median of " << up.quiet_echo_ms.size()
+    << " keys. That is the floor the latencies above stand on; the rest is the program's.\n";
   o << "\nThe tutor sends each change in one write; less sends a page in several and a "
        "one-line scroll in two, the erase of the line and then its text.\n";
 
@@ -963,6 +986,7 @@ int main(int argc, char** argv) {
         up.less_ms.push_back(l[0]);
       }
       up.round_trip_ms = pty_round_trips();
+      up.quiet_echo_ms = quiet_echoes();
     }
 
     std::fprintf(stderr, "peer_bench: bytes, latency and idle CPU, the tutor and less ...\n");
