@@ -710,6 +710,7 @@ std::vector<double> quiet_echoes() {
   e2e::PtySession s(o);
   wait_text(s, "ready");
   std::vector<double> times;
+  times.reserve(S3_SCROLLS);
   for (int i = 0; i < S3_SCROLLS; i++) times.push_back(press(s, "x").latency_ms);
   return times;
 }
