@@ -141,8 +141,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   std::deque<uint8_t> keys_;
   TerminalKeys key_bytes_;
   int empty_reads_ = 0;  // input looked readable and gave nothing
-  // When a read last emptied the terminal's queue (monotonic_ns).
-  int64_t drained_at_ns_ = INT64_MIN / 2;
   int wait_fd_ = -1;
   std::function<void()> wait_ready_;
   bool device_waiting_ = false;  // inside wait(): wait_fd_ is not polled

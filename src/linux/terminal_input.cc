@@ -21,9 +21,6 @@ namespace tutor {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
-// How long after a read that emptied the terminal's queue a key_available()
-// trusts it to be still empty instead of asking the kernel again.
-constexpr int64_t DRAINED_FOR_NS = 1'000'000;
 
 }  // namespace
 
@@ -36,9 +33,7 @@ int64_t monotonic_ns() {
 bool TerminalPlatform::key_available() {
   if (active_) {
     service_signals();
-    // The key just read was all there was: a poll now would find nothing but
-    // a key come in the last instant, which the next wait sees as well.
-    if (monotonic_ns() - drained_at_ns_ >= DRAINED_FOR_NS) take_in_keys();
+    take_in_keys();
   }
   return !keys_.empty();
 }
@@ -152,8 +147,6 @@ bool TerminalPlatform::read_key_bytes(bool ready) {
   } while (n < 0 && errno == EINTR);
   if (n <= 0) return false;
   key_bytes_.add(bytes, static_cast<size_t>(n));
-  // Less than the buffer holds: the read took everything that had come.
-  if (static_cast<size_t>(n) < sizeof bytes) drained_at_ns_ = monotonic_ns();
   return true;
 }
 
