@@ -22,6 +22,7 @@
 #include "content/topic.h"
 #include "devices/printer.h"
 #include "platform/platform.h"
+#include "testing/quiet_platform.h"
 #include "testing/stuck_pipe.h"
 #include "testing/temp_dir.h"
 
@@ -163,13 +164,12 @@ TEST(LinuxPrinter, KeyEndsTheWaitAndTheByteKeepsItsBound) {
 
 // The tutor's printout on a real port: keys from a script, the printer a
 // LinuxPrinter with a short bound, everything else a no-op.
-class PortPlatform : public Platform {
+class PortPlatform : public QuietPlatform {
  public:
   PortPlatform(const std::string& printer, milliseconds bound) : printer_(printer, wait_, bound) {}
   std::deque<uint8_t> keys;
   int bells = 0;
 
-  uint16_t equipment_word() override { return EQUIPMENT_COLOR_80; }
   bool key_available() override { return !keys.empty(); }
   uint8_t read_key_byte() override {
     if (keys.empty())
@@ -178,26 +178,11 @@ class PortPlatform : public Platform {
     keys.pop_front();
     return key;
   }
-  void wait_for_key(uint32_t) override {}
-  uint32_t time_of_day() override { return 0; }
   void bell() override { bells++; }
-  void present() override {}
-  void restore_terminal() override {}
-  void write_stdout(std::string_view) override {}
   void printer_open() override { printer_.open(); }
   uint8_t printer_status() override { return printer_.status(); }
   uint8_t printer_output(uint8_t byte) override { return printer_.output(byte); }
   void printer_close() override { printer_.close(); }
-  uint16_t serial_init(uint8_t) override { return SERIAL_TIMEOUT; }
-  void serial_send(uint8_t) override {}
-  void modem_control(uint8_t) override {}
-  uint8_t modem_status() override { return 0; }
-  void serial_drain() override {}
-
- protected:
-  void end_program(int status) override {
-    throw std::runtime_error("the program ended with " + std::to_string(status));
-  }
 
  private:
   DeviceOnlyWait wait_;
