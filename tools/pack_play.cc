@@ -18,6 +18,7 @@
 #include "file_watch.h"
 #include "linux/terminal.h"
 #include "pack_commands.h"
+#include "pack_findings.h"
 #include "testing/quiet_platform.h"
 #include "viewer/viewer.h"
 

@@ -12,7 +12,7 @@
 #include "content/content.h"
 #include "content/topic.h"
 #include "driver/reset.h"
-#include "pack_commands.h"
+#include "pack_check.h"
 #include "testing/quiet_platform.h"
 
 namespace tutor {

@@ -1,0 +1,23 @@
+// check's findings as lines of text, at their line and column in the markup.
+#pragma once
+
+#include <string>
+
+#include "pack_io.h"
+
+namespace tutor {
+
+// check on the contents of one file, named `name` in its findings: appends
+// them to io.err as check writes them, one line each, and gives check's
+// status (1 for an error, or with `strict` for any finding). `stored` says
+// the data is in the stored form; *stored_form, when given, receives that
+// form of it.
+int check_contents(const std::string& name, const std::string& data, bool stored, bool image,
+                   bool strict, PackStreams& io, std::string* show = nullptr,
+                   std::string* stored_form = nullptr);
+
+// Reports each run of bytes above 127 in `markup` as an error of `name` in
+// io.err, since they cannot be stored; gives true when there is one.
+bool refuse_eight_bit(const std::string& name, std::string_view markup, PackStreams& io);
+
+}  // namespace tutor

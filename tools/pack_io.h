@@ -1,0 +1,27 @@
+// tutor-pack's files: reading a command's input and writing its output.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace tutor {
+
+// Where a command reads "-" and where its output and messages go.
+struct PackStreams {
+  std::FILE* in = nullptr;  // standard input, for a SRC of "-"
+  std::string out;          // standard output: a DEST of "-", show
+  std::string err;          // standard error: diagnostics and usage
+};
+
+// Reads all of `path` ("-" is io.in) into `data`; on failure names the
+// file and the reason in io.err and gives false.
+bool read_input(const std::string& path, PackStreams& io, std::string& data);
+
+// Writes `data` to `path` ("-" is io.out) whole or not at all; on failure
+// names the file and the reason in io.err and gives false.
+bool write_output(const std::string& path, const std::string& data, PackStreams& io);
+
+// The name of `path` in messages: "<stdin>" for "-".
+std::string display_name(const std::string& path);
+
+}  // namespace tutor
