@@ -55,21 +55,45 @@ TerminalPlatform::TerminalPlatform()
 TerminalPlatform::~TerminalPlatform() { restore_terminal(); }
 
 bool TerminalPlatform::start(std::string* problem) {
+  termios modes{};
+  if (!read_terminal_modes(modes, problem) || !load_description(problem) ||
+      !prepare_signals(problem))
+    return false;
+  key_bytes_.set_utf8(utf8_);
+  key_bytes_.set_sequences(terminal_key_sequences());
+  make_raw_modes(modes);
+  choose_colors();
+  make_draw_caps();
+  read_terminal_size();
+  take_terminal(true);
+  start_clock();
+#ifdef TUTOR_TRACE
+  if (const char* trace = std::getenv("TUTOR_TRACE"); trace != nullptr && *trace != '\0')
+    trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+#endif
+  active_ = true;
+  return true;
+}
+
+bool TerminalPlatform::read_terminal_modes(termios& modes, std::string* problem) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     *problem = "standard input and output must be a terminal";
     return false;
   }
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    *problem = "the terminal type is not known: TERM is not set";
-    return false;
-  }
-  termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) {
     *problem = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
   set_saved_modes(modes);
+  return true;
+}
+
+bool TerminalPlatform::load_description(std::string* problem) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    *problem = "the terminal type is not known: TERM is not set";
+    return false;
+  }
   if (!set_up_terminal_description(STDOUT_FILENO)) {
     *problem = std::string("the terminal type \"") + term + "\" is not supported";
     return false;
@@ -79,23 +103,28 @@ bool TerminalPlatform::start(std::string* problem) {
     *problem = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return false;
   }
+  has_alternate_screen_ = caps_[Cap::smcup] != nullptr;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return true;
+}
 
+bool TerminalPlatform::prepare_signals(std::string* problem) {
   if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     *problem = std::string("cannot make a pipe: ") + std::strerror(errno);
     return false;
   }
   install_handlers();
   open_restore_output();
-  key_bytes_.set_utf8(utf8_);
-  key_bytes_.set_sequences(terminal_key_sequences());
+  return true;
+}
 
-  // Raw input, but the terminal's own keys of interrupt, quit and suspend
-  // still send their signals. Ctrl-S and Ctrl-Q are keys of the tutorial,
-  // not flow control. Output processing stays as it was: with ONLCR a line
-  // feed also returns the carriage; where it turns carriage returns or line
-  // feeds into something else, cursor moves do without both.
+// Raw input, but the terminal's own keys of interrupt, quit and suspend
+// still send their signals. Ctrl-S and Ctrl-Q are keys of the tutorial, not
+// flow control. Output processing stays as it was: with ONLCR a line feed
+// also returns the carriage; where it turns carriage returns or line feeds
+// into something else, cursor moves do without both.
+void TerminalPlatform::make_raw_modes(const termios& modes) {
   raw_modes_ = modes;
   raw_modes_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw_modes_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
@@ -106,8 +135,9 @@ bool TerminalPlatform::start(std::string* problem) {
     lf_returns_ = (modes.c_oflag & ONLCR) != 0;
     if (modes.c_oflag & (OCRNL | ONLRET)) caps_[Cap::cr] = caps_[Cap::cud1] = nullptr;
   }
-  has_alternate_screen_ = caps_[Cap::smcup] != nullptr;
+}
 
+void TerminalPlatform::choose_colors() {
   const char* no_color = std::getenv("NO_COLOR");
   int colors = caps_.colors;
   if ((no_color != nullptr && *no_color != '\0') || colors < 8 || caps_[Cap::setaf] == nullptr ||
@@ -118,11 +148,10 @@ bool TerminalPlatform::start(std::string* problem) {
     color_mode_ = colors >= 16 ? ColorMode::sixteen : ColorMode::eight;
     equipment_ = EQUIPMENT_COLOR_80;
   }
+}
 
-  make_draw_caps();
-  read_terminal_size();
-  take_terminal(true);
-
+// time_of_day carries the local time of now on by the monotonic clock.
+void TerminalPlatform::start_clock() {
   timespec real{};
   clock_gettime(CLOCK_REALTIME, &real);
   struct tm local {};
@@ -132,13 +161,6 @@ bool TerminalPlatform::start(std::string* problem) {
           1'000'000'000 +
       real.tv_nsec;
   start_mono_ns_ = monotonic_ns();
-
-#ifdef TUTOR_TRACE
-  if (const char* trace = std::getenv("TUTOR_TRACE"); trace != nullptr && *trace != '\0')
-    trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-#endif
-  active_ = true;
-  return true;
 }
 
 void TerminalPlatform::take_terminal(bool enter_screen) {

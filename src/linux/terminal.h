@@ -78,6 +78,15 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void end_program(int status) override;
 
  private:
+  // --- The steps of start(). ---
+  // Each that can fail says why in *problem.
+  bool read_terminal_modes(termios& modes, std::string* problem);
+  bool load_description(std::string* problem);
+  bool prepare_signals(std::string* problem);
+  void make_raw_modes(const termios& modes);
+  void choose_colors();
+  void start_clock();
+
   // --- Input. ---
   // Reads the key bytes that have come (`ready`: a poll has just seen them)
   // and decodes them into keys_; gives whether any came.

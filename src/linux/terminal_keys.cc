@@ -2,6 +2,7 @@
 #include "linux/terminal_keys.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -13,34 +14,43 @@ namespace {
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t BEL = 0x07;
 // No key sends more; a longer run after CSI is one key with what follows it.
-constexpr size_t LONGEST_SEQUENCE = 32;
-// X10 mouse report: ESC [ M and three bytes of button and position.
-constexpr size_t X10_MOUSE_LENGTH = 6;
+constexpr size_t LONGEST_PARAMETERS = 30;
+// X10 mouse report after CSI: M and three bytes of button and position.
+constexpr size_t X10_MOUSE_REPORT = 4;
 
 bool is_parameter(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-// After ESC: DCS, SOS, OSC, PM and APC, strings that run up to ST.
-bool starts_string(uint8_t b) { return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_'; }
+// After ESC: CSI, SS3, and DCS, SOS, OSC, PM and APC, strings that run up to ST.
+bool is_introducer(uint8_t b) {
+  return b == '[' || b == 'O' || b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
+}
 
 using Key = TerminalKeys::Key;
 constexpr Key NO_MEANING = {{KEY_EXTENDED, SCAN_NONE}, 2};
 
 // PgUp, PgDn, the Up and Down arrows (in both cursor-key modes) and keypad
 // Enter as most terminals send them, for where the terminal's description
-// does not name them.
+// does not name them: the introducer (CSI or SS3) and what follows it.
 struct Standard {
-  const char* bytes;
+  uint8_t introducer;
+  std::string_view rest;
   Key key;
 };
 constexpr Standard STANDARD[] = {
-    {"\x1b[5~", {{KEY_EXTENDED, SCAN_PGUP}, 2}},
-    {"\x1b[6~", {{KEY_EXTENDED, SCAN_PGDN}, 2}},
-    {"\x1b[A", {{KEY_EXTENDED, SCAN_UP}, 2}},
-    {"\x1b[B", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
-    {"\x1bOA", {{KEY_EXTENDED, SCAN_UP}, 2}},
-    {"\x1bOB", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
-    {"\x1bOM", {{0x0D, 0}, 1}},
+    {'[', "5~", {{KEY_EXTENDED, SCAN_PGUP}, 2}},
+    {'[', "6~", {{KEY_EXTENDED, SCAN_PGDN}, 2}},
+    {'[', "A", {{KEY_EXTENDED, SCAN_UP}, 2}},
+    {'[', "B", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
+    {'O', "A", {{KEY_EXTENDED, SCAN_UP}, 2}},
+    {'O', "B", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
+    {'O', "M", {{0x0D, 0}, 1}},
 };
+
+// The key a standard sequence stands for; `key` is left as it was for others.
+void standard_key(uint8_t introducer, std::string_view rest, Key& key) {
+  for (const Standard& s : STANDARD)
+    if (s.introducer == introducer && s.rest == rest) key = s.key;
+}
 
 bool is_continuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
@@ -117,17 +127,31 @@ size_t TerminalKeys::character_length(size_t at, bool delay_passed) const {
 
 size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) {
   std::string_view p = std::string_view(pending_).substr(at);
-  uint8_t first = static_cast<uint8_t>(p[0]);
-  if (first != ESC) {
-    key = first == 0      ? NO_MEANING         // Ctrl-@ is no extended key
-          : first == 0x7F ? Key{{0x08, 0}, 1}  // Backspace as the PC gives it
-          : first < 0x80  ? Key{{first, 0}, 1}
-                          : NO_MEANING;
-    return first < 0x80 ? 1 : character_length(at, delay_passed);
+  if (static_cast<uint8_t>(p[0]) != ESC) return character_key(at, delay_passed, key);
+  if (std::optional<size_t> own = own_sequence(p, delay_passed, key)) return *own;
+  if (p.size() == 1) {
+    if (!delay_passed) return 0;
+    key = {{ESC, 0}, 1};  // Escape alone
+    return 1;
   }
+  uint8_t second = static_cast<uint8_t>(p[1]);
+  if (!is_introducer(second)) return alt_key(at, delay_passed, key);
+  return introduced(p, second, 2, delay_passed, key);
+}
 
-  // The terminal's own sequences, the longest that matches; a longer one
-  // that what came begins is waited for.
+size_t TerminalKeys::character_key(size_t at, bool delay_passed, Key& key) const {
+  uint8_t first = static_cast<uint8_t>(pending_[at]);
+  key = first == 0      ? NO_MEANING         // Ctrl-@ is no extended key
+        : first == 0x7F ? Key{{0x08, 0}, 1}  // Backspace as the PC gives it
+        : first < 0x80  ? Key{{first, 0}, 1}
+                        : NO_MEANING;
+  return first < 0x80 ? 1 : character_length(at, delay_passed);
+}
+
+// The terminal's own sequences, the longest that matches; a longer one that
+// what came begins is waited for (0). None where no sequence matches.
+std::optional<size_t> TerminalKeys::own_sequence(std::string_view p, bool delay_passed,
+                                                 Key& key) const {
   size_t matched = 0;
   bool may_grow = false;
   for (const Sequence& s : sequences_) {
@@ -142,46 +166,56 @@ size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) {
   }
   if (may_grow && !delay_passed) return 0;
   if (matched > 0) return matched;
+  return std::nullopt;
+}
 
-  if (p.size() == 1) {
-    if (!delay_passed) return 0;
-    key = {{ESC, 0}, 1};  // Escape alone
-    return 1;
-  }
+// Alt with a key: Escape and one character.
+size_t TerminalKeys::alt_key(size_t at, bool delay_passed, Key& key) const {
+  size_t character = character_length(at + 1, delay_passed);
+  if (character == 0) return 0;
   key = NO_MEANING;
-  uint8_t second = static_cast<uint8_t>(p[1]);
-  size_t length = 0;
-  if (second == '[' && p.size() > 2 && p[2] == 'M') {
-    // X10 mouse report: its three bytes may be any, letters among them.
-    if (p.size() < X10_MOUSE_LENGTH && !delay_passed) return 0;
-    return std::min(p.size(), X10_MOUSE_LENGTH);
-  } else if (second == '[') {
-    // CSI: parameter and intermediate bytes, then one final byte.
-    size_t i = 2;
-    while (i < p.size() && i < LONGEST_SEQUENCE && is_parameter(static_cast<uint8_t>(p[i]))) i++;
-    if (i == LONGEST_SEQUENCE) {
-      swallow_ = Swallow::control;
-      swallowed_ = i;
-      return i;
-    }
-    if (i == p.size() && !delay_passed) return 0;
-    length = i < p.size() && is_final(static_cast<uint8_t>(p[i])) ? i + 1 : i;
-  } else if (starts_string(second)) {
-    swallow_ = Swallow::string;
-    swallowed_ = 0;
-    return 2;
-  } else if (second == 'O') {
-    // SS3: one more byte.
-    if (p.size() == 2 && !delay_passed) return 0;
-    length = p.size() == 2 ? 2 : 3;
-  } else {
-    // Alt with a key.
-    size_t character = character_length(at + 1, delay_passed);
-    if (character == 0) return 0;
-    return 1 + character;
+  return 1 + character;
+}
+
+// What follows an introducer, from `body` of `p` on.
+size_t TerminalKeys::introduced(std::string_view p, uint8_t introducer, size_t body,
+                                bool delay_passed, Key& key) {
+  key = NO_MEANING;
+  if (introducer == '[') return control_sequence(p, body, delay_passed, key);
+  if (introducer == 'O') return single_shift(p, body, delay_passed, key);
+  swallow_ = Swallow::string;  // DCS, SOS, OSC, PM or APC
+  swallowed_ = 0;
+  return body;
+}
+
+// CSI: parameter and intermediate bytes, then one final byte; or an X10
+// mouse report, whose three bytes after M may be any, letters among them.
+size_t TerminalKeys::control_sequence(std::string_view p, size_t body, bool delay_passed,
+                                      Key& key) {
+  if (p.size() > body && p[body] == 'M') {
+    size_t length = body + X10_MOUSE_REPORT;
+    if (p.size() < length && !delay_passed) return 0;
+    return std::min(p.size(), length);
   }
-  for (const Standard& s : STANDARD)
-    if (p.compare(0, length, s.bytes) == 0) key = s.key;
+  size_t i = body;
+  size_t longest = body + LONGEST_PARAMETERS;
+  while (i < p.size() && i < longest && is_parameter(static_cast<uint8_t>(p[i]))) i++;
+  if (i == longest) {
+    swallow_ = Swallow::control;
+    swallowed_ = i;
+    return i;
+  }
+  if (i == p.size() && !delay_passed) return 0;
+  size_t length = i < p.size() && is_final(static_cast<uint8_t>(p[i])) ? i + 1 : i;
+  standard_key('[', p.substr(body, length - body), key);
+  return length;
+}
+
+// SS3: one more byte.
+size_t TerminalKeys::single_shift(std::string_view p, size_t body, bool delay_passed, Key& key) {
+  if (p.size() == body && !delay_passed) return 0;
+  size_t length = p.size() == body ? body : body + 1;
+  standard_key('O', p.substr(body, length - body), key);
   return length;
 }
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tutor {
@@ -56,6 +58,16 @@ class TerminalKeys {
   // How many bytes the key at `at` of `pending_` takes, and its bytes in
   // `key`; 0 where it may go on beyond what has come. May start a swallow.
   size_t next_key(size_t at, bool delay_passed, Key& key);
+  // The steps of next_key, one for each way a key begins. Each gives the
+  // key's length as next_key does; `p` is what waits from the key's start,
+  // `body` where what follows its introducer begins.
+  size_t character_key(size_t at, bool delay_passed, Key& key) const;
+  std::optional<size_t> own_sequence(std::string_view p, bool delay_passed, Key& key) const;
+  size_t alt_key(size_t at, bool delay_passed, Key& key) const;
+  size_t introduced(std::string_view p, uint8_t introducer, size_t body, bool delay_passed,
+                    Key& key);
+  size_t control_sequence(std::string_view p, size_t body, bool delay_passed, Key& key);
+  static size_t single_shift(std::string_view p, size_t body, bool delay_passed, Key& key);
   size_t character_length(size_t at, bool delay_passed) const;
   // How many bytes from `at` belong to what is being swallowed; ends the
   // swallow where it ends.
