@@ -40,6 +40,8 @@ constexpr uint8_t CODE_END_TEXT = 0xFF;
 
 inline bool is_color_code(int b) { return b >= CODE_COLOR_0 && b <= CODE_COLOR_3; }
 inline bool is_pause_code(int b) { return b >= CODE_PAUSE_1 && b <= CODE_PAUSE_4; }
+// The bytes that end a page's text: the next page's start, or the topic's end.
+inline bool is_end_code(int b) { return b == CODE_END_PAGE || b == CODE_END_TEXT; }
 
 // Page kinds, the header's two characters as one word.
 constexpr uint16_t KIND_S1 = 0x5331;

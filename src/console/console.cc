@@ -39,7 +39,10 @@ uint8_t fill_attribute() { return active_attributes()[0]; }
 
 uint8_t* active_attributes() { return color_adapter ? color_attributes : mono_attributes; }
 
-uint8_t render_line(int row) {
+namespace {
+
+// render_line on the text at `p`, which it leaves after what it read.
+uint8_t render_from(const uint8_t*& p, int row) {
   int offset;
   int column;
   if (resume_pending) {
@@ -50,10 +53,10 @@ uint8_t render_line(int row) {
     column = 0;
   }
   uint8_t result = 0;
-  for (;; text_ptr++) {
-    uint8_t b = *text_ptr;
+  for (;; p++) {
+    uint8_t b = *p;
     if (b == CODE_END_LINE) {
-      text_ptr++;
+      p++;
       break;
     }
     if (b < 0x80) {
@@ -61,7 +64,7 @@ uint8_t render_line(int row) {
       platform().store_cell(offset, b, active_attributes()[(cur_attr - CODE_COLOR_0) & 3]);
       offset += 2;
       column++;
-    } else if (b == CODE_END_PAGE || b == CODE_END_TEXT) {
+    } else if (is_end_code(b)) {
       result = b;
       break;
     } else if (is_color_code(b)) {
@@ -74,7 +77,7 @@ uint8_t render_line(int row) {
       resume_pending = 1;
       resume_offset = static_cast<uint16_t>(offset);
       resume_column = static_cast<uint8_t>(column);
-      text_ptr++;
+      p++;
       return b;
     }
     // Any other byte has no meaning here and is skipped.
@@ -82,6 +85,25 @@ uint8_t render_line(int row) {
   resume_pending = 0;
   cursor_placed = 0;
   return result;
+}
+
+}  // namespace
+
+uint8_t render_line(int row) {
+  const uint8_t* p = text_ptr;
+  uint8_t result = render_from(p, row);
+  text_ptr += p - text_ptr;
+  return result;
+}
+
+void draw_text_line(const uint8_t* text, int row, uint8_t color) {
+  uint8_t saved_attr = cur_attr;
+  uint16_t saved_pending = resume_pending;
+  cur_attr = color;
+  resume_pending = 0;
+  render_from(text, row);
+  cur_attr = saved_attr;
+  resume_pending = saved_pending;
 }
 
 void clear_screen() {

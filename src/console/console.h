@@ -22,6 +22,13 @@ extern uint8_t cursor_placed;
 uint8_t* active_attributes();
 
 uint8_t render_line(int row);
+// Draws a fixed text of one line (up to its CODE_END_LINE) on `row`, from
+// colour code `color` on; text_ptr, cur_attr and a line stopped at a pause
+// are left as they were.
+void draw_text_line(const uint8_t* text, int row, uint8_t color);
+inline void draw_text_line(const char* text, int row, uint8_t color) {
+  draw_text_line(reinterpret_cast<const uint8_t*>(text), row, color);
+}
 void clear_screen();
 void erase_screen();
 void video_on();

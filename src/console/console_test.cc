@@ -111,6 +111,27 @@ TEST_F(ConsoleTest, ColourCodesTakeNoCellAndCarryOver) {
   EXPECT_EQ(row(2, 2), "d ");  // bytes without meaning are skipped
 }
 
+TEST_F(ConsoleTest, AFixedTextLeavesThePlayingLineAsItWas) {
+  // A page line in colour 2 stopped at a pause after "ab".
+  use({CODE_COLOR_2, 'a', 'b', CODE_PAUSE_1, 'c', 0x00});
+  ASSERT_EQ(render_line(5), CODE_PAUSE_1);
+  const uint8_t* stopped_at = text_ptr;
+
+  const uint8_t fixed[] = {'x', CODE_COLOR_3, 'y', 0x00, 'z'};
+  draw_text_line(fixed, 9, CODE_COLOR_1);
+  EXPECT_EQ(row(9, 3), "xy ");
+  EXPECT_EQ(fake.attr_at(9, 0), 0x30);
+  EXPECT_EQ(fake.attr_at(9, 1), 0x0F);
+  EXPECT_EQ(text_ptr, stopped_at);
+  EXPECT_EQ(cur_attr, CODE_COLOR_2);
+  EXPECT_EQ(resume_pending, 1);
+
+  // The stopped line goes on where it stopped, in its own colour.
+  EXPECT_EQ(render_line(5), 0);
+  EXPECT_EQ(row(5, 4), "abc ");
+  EXPECT_EQ(fake.attr_at(5, 2), 0x0E);
+}
+
 TEST_F(ConsoleTest, MonochromeAttributes) {
   color_adapter = 0;
   use({CODE_COLOR_0, 'a', CODE_COLOR_1, 'b', CODE_COLOR_2, 'c', CODE_COLOR_3, 'd', 0x00});

@@ -44,9 +44,9 @@ constexpr uint8_t EMPHASIS_OFF[4] = {ESC, 'F', ESC, 'H'};
 
 constexpr uint8_t PRINTER_FAULT = PRINTER_TIMEOUT | PRINTER_IO_ERROR | PRINTER_OUT_OF_PAPER;
 
-// Texts print_line is pointed at for the spacing lines.
-uint8_t empty_line[] = {CODE_END_LINE};
-uint8_t form_feed_line[] = {FORM_FEED, CODE_END_LINE};
+// The spacing lines.
+constexpr uint8_t empty_line[] = {CODE_END_LINE};
+constexpr uint8_t form_feed_line[] = {FORM_FEED, CODE_END_LINE};
 
 // The banner template: banner_text, three blanks, "page", three blanks.
 constexpr int BANNER_NUMBER_COLUMN = 75;
@@ -55,14 +55,6 @@ char banner[78];
 // Q came while the printer held a byte: nothing more is sent, and the
 // printout ends as after Q between lines.
 bool stopped_in_byte = false;
-
-uint8_t* as_text(char* line) { return reinterpret_cast<uint8_t*>(line); }
-
-// render_line only reads the text it is pointed at.
-void draw_row(int row, const char* text) {
-  text_ptr = reinterpret_cast<uint8_t*>(const_cast<char*>(text));
-  render_line(row);
-}
 
 int put_sequence(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; i++) {
@@ -75,92 +67,10 @@ int put_string(const char* text) {
   return put_sequence(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
 }
 
-// The sheets of the page from its first line; false at a printer fault.
-bool print_sheets() {
-  // Where the page's text goes on. Kept apart from text_ptr, which the
-  // banner, header, closing and form-feed lines point elsewhere.
-  uint8_t* position = cur_page->text + 1;
-  int sheet = 1;
-  bool ended = false;
-  bool stopped = false;
-  while (!ended && !stopped) {
-    text_ptr = as_text(banner_line(sheet));
-    if (!print_line()) return false;
-    text_ptr = empty_line;
-    print_line();
-    text_ptr = empty_line;
-    print_line();
-    if (sheet == 1) {
-      emphasis_on();
-      text_ptr = as_text(make_header_line());
-      if (!print_line()) return false;
-      emphasis_off();
-      text_ptr = empty_line;
-      print_line();
-    }
-    text_ptr = position;
-
-    for (int n = 0; n < SHEET_LINES; n++) {
-      int result = print_line();
-      if (result == TEXT_ENDED) {
-        ended = true;
-        break;
-      }
-      if (result == 0) return false;
-      if (key_available()) {
-        if (read_command() == CMD_QUIT) {
-          stopped = true;
-          break;
-        }
-        beep();
-      }
-    }
-    position = text_ptr;
-
-    if (ended && !stopped) {
-      if (cur_page->kind == KIND_S3 || cur_page->kind == KIND_S2) {
-        text_ptr = cur_page->kind == KIND_S3 ? s3_status_line() : s2_status_line();
-        if (!print_line()) return false;
-      }
-      emphasis_on();
-      text_ptr = cmd_line_full();
-      if (!print_line()) return false;
-      emphasis_off();
-    }
-
-    text_ptr = form_feed_line;
-    print_line();
-    sheet++;
-  }
-  return true;
-}
-
-}  // namespace
-
-void print_page() {
-  cur_attr = CODE_COLOR_0;
-  draw_row(24, BLANK_TEXT);
-  cur_attr = CODE_COLOR_1;
-  draw_row(23, CONFIRM_TEXT);
-
-  if (to_upper(read_key()) != 'Y') return;
-
-  draw_row(23, PRINTING_TEXT);
-  stopped_in_byte = false;
-  platform().printer_open();
-  bool printed = printer_ready() && print_sheets();
-  // The device is let go before the fault display waits for its key.
-  platform().printer_close();
-  if (!printed && !stopped_in_byte) {
-    print_error();
-    return;
-  }
-  while (key_available()) read_key();
-}
-
-int print_line() {
+// print_line on the text at `p`, which it leaves after what it read.
+int print_from(const uint8_t*& p) {
   for (;;) {
-    uint8_t b = *text_ptr++;
+    uint8_t b = *p++;
     switch (b) {
       case CODE_END_LINE: return printer_put(LINE_FEED);
       case CODE_END_PAGE:
@@ -186,6 +96,87 @@ int print_line() {
         break;
     }
   }
+}
+
+// A fixed line printed.
+int print_text(const uint8_t* line) { return print_from(line); }
+int print_text(const char* line) { return print_text(reinterpret_cast<const uint8_t*>(line)); }
+
+// The sheets of the page from its first line; false at a printer fault.
+bool print_sheets() {
+  text_ptr = cur_page->text + 1;
+  int sheet = 1;
+  bool ended = false;
+  bool stopped = false;
+  while (!ended && !stopped) {
+    if (!print_text(banner_line(sheet))) return false;
+    print_text(empty_line);
+    print_text(empty_line);
+    if (sheet == 1) {
+      emphasis_on();
+      if (!print_text(make_header_line())) return false;
+      emphasis_off();
+      print_text(empty_line);
+    }
+
+    for (int n = 0; n < SHEET_LINES; n++) {
+      int result = print_line();
+      if (result == TEXT_ENDED) {
+        ended = true;
+        break;
+      }
+      if (result == 0) return false;
+      if (key_available()) {
+        if (read_command() == CMD_QUIT) {
+          stopped = true;
+          break;
+        }
+        beep();
+      }
+    }
+
+    if (ended && !stopped) {
+      if (cur_page->kind == KIND_S3 || cur_page->kind == KIND_S2) {
+        if (!print_text(cur_page->kind == KIND_S3 ? s3_status_line() : s2_status_line()))
+          return false;
+      }
+      emphasis_on();
+      if (!print_text(cmd_line_full())) return false;
+      emphasis_off();
+    }
+
+    print_text(form_feed_line);
+    sheet++;
+  }
+  return true;
+}
+
+}  // namespace
+
+void print_page() {
+  draw_text_line(BLANK_TEXT, 24, CODE_COLOR_0);
+  draw_text_line(CONFIRM_TEXT, 23, CODE_COLOR_1);
+
+  if (to_upper(read_key()) != 'Y') return;
+
+  draw_text_line(PRINTING_TEXT, 23, CODE_COLOR_1);
+  stopped_in_byte = false;
+  platform().printer_open();
+  bool printed = printer_ready() && print_sheets();
+  // The device is let go before the fault display waits for its key.
+  platform().printer_close();
+  if (!printed && !stopped_in_byte) {
+    print_error();
+    return;
+  }
+  while (key_available()) read_key();
+}
+
+int print_line() {
+  const uint8_t* p = text_ptr;
+  int result = print_from(p);
+  text_ptr += p - text_ptr;
+  return result;
 }
 
 int printer_ready() { return (platform().printer_status() & PRINTER_FAULT) ? 0 : 1; }
@@ -220,10 +211,8 @@ char* banner_line(int sheet) {
 
 void print_error() {
   beep();
-  cur_attr = CODE_COLOR_1;
-  draw_row(23, FAULT_TEXT);
-  draw_row(24, RESUME_TEXT);
-  cur_attr = CODE_COLOR_0;
+  draw_text_line(FAULT_TEXT, 23, CODE_COLOR_1);
+  draw_text_line(RESUME_TEXT, 24, CODE_COLOR_1);
   read_key();
 }
 

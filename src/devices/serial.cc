@@ -15,8 +15,6 @@ constexpr uint8_t SERIAL_PARAMS = 0xA6;
 constexpr int HANDSHAKE_READS = 100;
 constexpr uint8_t HANDSHAKE_LINES = MODEM_CTS | MODEM_DSR;
 
-bool is_page_end(uint8_t b) { return b == CODE_END_PAGE || b == CODE_END_TEXT; }
-
 }  // namespace
 
 void transmit_block() {
@@ -24,7 +22,7 @@ void transmit_block() {
     hide_cursor();
     // A block that lacks its CODE_TX_END stops at the page's end byte, which
     // the drawing loop then meets as the end of the page.
-    while (*text_ptr != CODE_TX_END && !is_page_end(*text_ptr)) {
+    while (*text_ptr != CODE_TX_END && !is_end_code(*text_ptr)) {
       serial_send(*text_ptr);
       text_ptr++;
     }
@@ -35,7 +33,7 @@ void transmit_block() {
   }
   write_console_text("Error -- download not completed. \n");
   hide_cursor();
-  while (!is_page_end(*text_ptr)) text_ptr++;
+  while (!is_end_code(*text_ptr)) text_ptr++;
 }
 
 int serial_ready() {

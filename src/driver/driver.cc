@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t LOGO_TIME = 500;  // hundredths
 
 // The display question, with the cursor placed where the answer goes.
-uint8_t display_prompt[] = "Press M if a monochrome display is connected, C if color: \x86";
+const char display_prompt[] = "Press M if a monochrome display is connected, C if color: \x86";
 
 const char please_wait[] = "please wait ...";
 
@@ -41,9 +41,7 @@ void setup_display() {
     uint8_t saved = color_attributes[0];
     color_attributes[0] = 0x07;
     clear_screen();
-    cur_attr = CODE_COLOR_0;
-    text_ptr = display_prompt;
-    render_line(12);
+    draw_text_line(display_prompt, 12, CODE_COLOR_0);
     video_on();
     if (to_upper(read_key()) == 'M') {
       color_attributes[1] = 0x70;

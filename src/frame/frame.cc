@@ -18,11 +18,11 @@ char work_line[83];
 namespace {
 
 // Each 79 characters: column 79 of the bottom row stays as cleared.
-uint8_t first_page_commands[] =
+const uint8_t first_page_commands[] =
     "   Space: next page       G: go to page      P: print      R: return to menu   ";
-uint8_t middle_page_commands[] =
+const uint8_t middle_page_commands[] =
     " Space: next page    B: back up   G: go to page   P: print   R: return to menu ";
-uint8_t last_page_commands[] =
+const uint8_t last_page_commands[] =
     "     B: back up       G: go to page       P: print       R: return to menu     ";
 
 // Header line layout.
@@ -50,17 +50,18 @@ constexpr std::array<uint8_t, Blanks + N + 3> make_status_line(const char (&text
   return line;
 }
 
-auto s2_status = make_status_line<24>(" Ctrl-S: pause    Ctrl-Q: resume ");
-auto s3_status = make_status_line<15>(" U or PgUp: scroll up     D or PgDn: scroll down ");
+constexpr auto s2_status = make_status_line<24>(" Ctrl-S: pause    Ctrl-Q: resume ");
+constexpr auto s3_status =
+    make_status_line<15>(" U or PgUp: scroll up     D or PgDn: scroll down ");
 
 }  // namespace
 
 bool on_first_page() { return cur_page == &toc[0]; }
 bool has_next_page() { return cur_page[1].text != nullptr; }
 
-uint8_t* cmd_line_first() { return first_page_commands; }
-uint8_t* cmd_line_full() { return middle_page_commands; }
-uint8_t* cmd_line_last() { return last_page_commands; }
+const uint8_t* cmd_line_first() { return first_page_commands; }
+const uint8_t* cmd_line_full() { return middle_page_commands; }
+const uint8_t* cmd_line_last() { return last_page_commands; }
 
 char* make_header_line() {
   std::memset(work_line, ' ', HEADER_BLANKS);
@@ -77,31 +78,20 @@ char* make_header_line() {
 
 void draw_page_frame() {
   clear_screen();
-  cur_attr = CODE_COLOR_1;
-  uint8_t* saved = text_ptr;
-  text_ptr = reinterpret_cast<uint8_t*>(make_header_line());
-  render_line(HEADER_ROW);
+  draw_text_line(make_header_line(), HEADER_ROW, CODE_COLOR_1);
+  const uint8_t* commands;
   if (on_first_page())
-    text_ptr = cmd_line_first();
+    commands = cmd_line_first();
   else if (!has_next_page())
-    text_ptr = cmd_line_last();
+    commands = cmd_line_last();
   else
-    text_ptr = cmd_line_full();
-  render_line(COMMAND_ROW);
-  cur_attr = CODE_COLOR_0;
-  text_ptr = saved;
+    commands = cmd_line_full();
+  draw_text_line(commands, COMMAND_ROW, CODE_COLOR_1);
 }
 
-uint8_t* s2_status_line() { return s2_status.data(); }
-uint8_t* s3_status_line() { return s3_status.data(); }
+const uint8_t* s2_status_line() { return s2_status.data(); }
+const uint8_t* s3_status_line() { return s3_status.data(); }
 
-void draw_status_line(uint8_t* line) {
-  uint8_t* saved = text_ptr;
-  text_ptr = line;
-  cur_attr = CODE_COLOR_1;
-  render_line(STATUS_ROW);
-  cur_attr = CODE_COLOR_0;
-  text_ptr = saved;
-}
+void draw_status_line(const uint8_t* line) { draw_text_line(line, STATUS_ROW, CODE_COLOR_1); }
 
 }  // namespace tutor

@@ -15,15 +15,15 @@ bool has_next_page();
 // Topic title, page title and page number, in work_line.
 char* make_header_line();
 // The command line of the first page, of a page in the middle, of the last page.
-uint8_t* cmd_line_first();
-uint8_t* cmd_line_full();
-uint8_t* cmd_line_last();
+const uint8_t* cmd_line_first();
+const uint8_t* cmd_line_full();
+const uint8_t* cmd_line_last();
 // Clears the screen and draws the current page's header and command lines.
 void draw_page_frame();
 
 // The status lines of S2 and S3 pages, and their drawing on the status row.
-uint8_t* s2_status_line();
-uint8_t* s3_status_line();
-void draw_status_line(uint8_t* line);
+const uint8_t* s2_status_line();
+const uint8_t* s3_status_line();
+void draw_status_line(const uint8_t* line);
 
 }  // namespace tutor

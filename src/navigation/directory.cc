@@ -42,7 +42,7 @@ constexpr int HEADER_LENGTH = 80;
 constexpr int DIRECTORY_WORD_COLUMN = 70;
 constexpr int RULE_LENGTH = 79;
 
-uint8_t column_header[] = "Page   Title                           Page   Title";
+const char column_header[] = "Page   Title                           Page   Title";
 
 // The prompt text, the cursor's place (CODE_WAIT), then blanks over any echoed digits.
 template <std::size_t N>
@@ -56,14 +56,7 @@ constexpr std::array<uint8_t, N + 21> make_prompt(const char (&text)[N]) {
   return line;
 }
 
-auto prompt = make_prompt("Type page number (or nothing) followed by Enter (Return) ");
-
-void draw_line(uint8_t* line, int row) {
-  text_ptr = line;
-  render_line(row);
-}
-
-uint8_t* work_line_bytes() { return reinterpret_cast<uint8_t*>(work_line); }
+constexpr auto prompt = make_prompt("Type page number (or nothing) followed by Enter (Return) ");
 
 // Number and title of an entry at their places in work_line; the colour code
 // before them marks the current page.
@@ -105,36 +98,30 @@ bool read_page_number(char* entry) {
 
 }  // namespace
 
-uint8_t* page_number_prompt() { return prompt.data(); }
+const uint8_t* page_number_prompt() { return prompt.data(); }
 
 void page_number_error() {
   beep();
-  text_ptr = page_number_prompt();
-  cur_attr = CODE_COLOR_2;
-  render_line(PROMPT_ROW);
-  cur_attr = CODE_COLOR_0;
+  draw_text_line(page_number_prompt(), PROMPT_ROW, CODE_COLOR_2);
 }
 
 void draw_directory() {
   clear_screen();
-  uint8_t* saved = text_ptr;
 
-  cur_attr = CODE_COLOR_1;
   std::memset(work_line, ' ', HEADER_LENGTH);
   work_line[HEADER_LENGTH] = '\0';
   put_text(work_line + 1, topic_title);
   std::memcpy(work_line + DIRECTORY_WORD_COLUMN, "DIRECTORY", 9);
-  draw_line(work_line_bytes(), HEADER_ROW);
+  draw_text_line(work_line, HEADER_ROW, CODE_COLOR_1);
 
-  cur_attr = CODE_COLOR_2;
-  draw_line(column_header, COLUMN_HEADER_ROW);
+  draw_text_line(column_header, COLUMN_HEADER_ROW, CODE_COLOR_2);
   std::memset(work_line, '-', RULE_LENGTH);
   work_line[RULE_LENGTH] = ' ';
   work_line[RULE_LENGTH + 1] = '\0';
-  draw_line(work_line_bytes(), TOP_RULE_ROW);
-  draw_line(work_line_bytes(), BOTTOM_RULE_ROW);
+  draw_text_line(work_line, TOP_RULE_ROW, CODE_COLOR_2);
+  draw_text_line(work_line, BOTTOM_RULE_ROW, CODE_COLOR_2);
   // Drawn before the entries, so that the cursor it places stays at column 57.
-  draw_line(page_number_prompt(), PROMPT_ROW);
+  draw_text_line(page_number_prompt(), PROMPT_ROW, CODE_COLOR_2);
 
   for (int row = FIRST_ENTRY_ROW; row <= LAST_ENTRY_ROW; row++) {
     std::memset(work_line, ' ', ROW_END);
@@ -146,11 +133,8 @@ void draw_directory() {
     put_entry(left, LEFT_COLOR, LEFT_NUMBER, LEFT_TITLE);
     TocEntry* right = find_page(row - FIRST_ENTRY_ROW + RIGHT_HALF_OFFSET);
     if (right != nullptr) put_entry(right, RIGHT_COLOR, RIGHT_NUMBER, RIGHT_TITLE);
-    draw_line(work_line_bytes(), row);
+    draw_text_line(work_line, row, CODE_COLOR_2);
   }
-
-  cur_attr = CODE_COLOR_0;
-  text_ptr = saved;
 }
 
 void go_to_page() {

@@ -8,6 +8,6 @@ namespace tutor {
 void go_to_page();
 void draw_directory();
 void page_number_error();
-uint8_t* page_number_prompt();
+const uint8_t* page_number_prompt();
 
 }  // namespace tutor

@@ -15,8 +15,6 @@ constexpr int FIRST_TEXT_ROW = 2;
 constexpr int LAST_S1_ROW = 22;
 constexpr int LAST_REGION_ROW = 21;  // the region of S2 and S3 pages is rows 2..21
 
-bool is_end_code(uint8_t code) { return code == CODE_END_PAGE || code == CODE_END_TEXT; }
-
 // Draws the line at text_ptr on `row` in one go. Codes in it are not carried
 // out: a pause code only stops render_line, which then goes on with the rest.
 void draw_whole_line(int row) {
@@ -48,7 +46,7 @@ int draw_rows(int last_row) {
   for (int row = FIRST_TEXT_ROW; row <= last_row; row++) {
     resume_pending = 0;
     int result = play_line(row);
-    if (result == CODE_END_PAGE || result == CODE_END_TEXT) break;
+    if (is_end_code(result)) break;
     if (result != 0) return result;
   }
   video_on();
@@ -60,7 +58,7 @@ int run_live_region() {
     scroll_up(FIRST_TEXT_ROW, LAST_REGION_ROW);
     resume_pending = 0;
     int result = play_line(LAST_REGION_ROW);
-    if (result == CODE_END_PAGE || result == CODE_END_TEXT) return 0;
+    if (is_end_code(result)) return 0;
     if (result != 0) return result;
   }
 }
