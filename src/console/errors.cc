@@ -33,6 +33,12 @@ void restore_console() {
   platform().restore_terminal();
 }
 
+std::string error_text(ErrorCode code) {
+  std::string text = code >= 1 && code < ERROR_CODE_END ? ErrorMessageTable[code] : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 void internal_error(ErrorCode code, std::string_view detail) {
   restore_console();
   video_on();

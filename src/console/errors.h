@@ -1,6 +1,7 @@
 // The two ways the program ends: the console put back, and a fatal error.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tutor {
@@ -28,5 +29,8 @@ constexpr int ERROR_CODE_END = 10;
 void restore_console();
 
 [[noreturn]] void internal_error(ErrorCode code, std::string_view detail = {});
+
+// The code's message as a sentence: "premature end of file encountered.".
+std::string error_text(ErrorCode code);
 
 }  // namespace tutor

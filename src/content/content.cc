@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "console/errors.h"
@@ -41,6 +42,8 @@ uint8_t read_buffer[65536];
 bool reading_files;
 // A text in memory goes on past the bytes kept of it.
 bool text_goes_on;
+// The name the open file was opened by; empty for a text in memory.
+std::string open_name;
 
 // Takes the next stored bytes of the open file; false at its end, or at
 // MAX_CONTENT_BYTES when the file goes on (content_cut).
@@ -112,6 +115,7 @@ void open_content_file(const char* name) {
   open_file = ContentFile{read_buffer, read_buffer, 0, true};
   reading_files = true;
   content_file = &open_file;
+  open_name = name;
 }
 
 void open_content_text(const uint8_t* stored, size_t size) {
@@ -129,6 +133,12 @@ void close_content_file() {
   reading_files = false;
   content_cut = false;
   text_goes_on = false;
+  open_name.clear();
+}
+
+void content_error(ErrorCode code) {
+  if (open_name.empty()) internal_error(code);
+  internal_error(code, open_name + ": " + error_text(code));
 }
 
 size_t content_offset() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "console/compiled_text.h"
+#include "console/errors.h"
 
 namespace tutor {
 
@@ -40,6 +41,9 @@ void open_content_file(const char* name);
 // Makes a stored text in memory the open content_file (nothing is copied).
 void open_content_text(const uint8_t* stored, size_t size);
 void close_content_file();
+// Ends the program on the open file's content: internal_error with the code,
+// and on standard error the file's name with the code's message.
+[[noreturn]] void content_error(ErrorCode code);
 // The stored bytes read so far from the open file.
 size_t content_offset();
 // The next decoded character (0..127), or -1 at end of file.

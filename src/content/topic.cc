@@ -43,7 +43,7 @@ bool holds_codes(const uint8_t* begin, const uint8_t* end) {
 // last byte for CODE_END_TEXT), and the file must end within the bytes the
 // reader takes. An end of file met after the reader stopped is this error.
 void stop_if_too_large() {
-  if (compile_overflow || content_cut) internal_error(ERROR_TOPIC_TOO_LARGE);
+  if (compile_overflow || content_cut) content_error(ERROR_TOPIC_TOO_LARGE);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void start_page(uint16_t kind) {
     if (cur_page != page) return;
     if (!ended) {
       stop_if_too_large();
-      internal_error(ERROR_PREMATURE_END);
+      content_error(ERROR_PREMATURE_END);
     }
     if (has_visible(line_start, text_ptr)) return;
     // Dropped: the next pass writes over the line, its codes and colour byte.
@@ -108,7 +108,7 @@ void start_page(uint16_t kind) {
 
 void new_toc_entry(uint16_t kind) {
   cur_page = cur_page ? cur_page + 1 : toc;
-  if (cur_page - toc > MAX_PAGES - 1) internal_error(ERROR_TOC_EXCEEDED);
+  if (cur_page - toc > MAX_PAGES - 1) content_error(ERROR_TOC_EXCEEDED);
   cur_page->kind = kind;
   cur_page->text = text_ptr;
   cur_page->title[0] = static_cast<char>(skip_blanks());
@@ -158,7 +158,7 @@ int skip_blanks() {
     int c = read_content_char();
     if (c == -1) {
       stop_if_too_large();
-      internal_error(ERROR_PREMATURE_END);
+      content_error(ERROR_PREMATURE_END);
     }
     if (!is_blank(c)) return c;
   }

@@ -37,10 +37,19 @@ std::string cut_after(const std::string& markup, const std::string& mark) {
   return markup.substr(0, at + mark.size());
 }
 
-std::string message(const char* text) { return std::string("  Internal error: ") + text + " \n"; }
+constexpr const char LEAD[] = "  Internal error: ";
+std::string message(const char* text) { return LEAD + std::string(text) + " \n"; }
 const std::string NOT_FOUND = message("required file not found.");
 const std::string PREMATURE_END = message("premature end of file encountered.");
 const std::string TOC_EXCEEDED = message("table of contents array exceeded. ");
+
+// What standard error says when a topic does not compile: the file, then the
+// message that standard output gave.
+std::string named(const std::string& file, const std::string& written) {
+  std::string text = written.substr(sizeof LEAD - 1);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return "tutor: " + file + ": " + text + "\n";
+}
 
 enum class Outcome {
   error,    // ends with status 1 and `message`
@@ -222,6 +231,9 @@ TEST_P(BadContent, EndsWithTheDocumentedErrorOrShowsWhatItCan) {
     case Outcome::error:
       EXPECT_EQ(status, 1) << s.fake.screen();
       EXPECT_EQ(s.fake.stdout_text, c.message);
+      if (c.message == PREMATURE_END) {
+        EXPECT_EQ(s.fake.stderr_text, named(c.file, c.message));
+      }
       EXPECT_TRUE(s.fake.restored);
       break;
     case Outcome::waiting:
@@ -241,6 +253,7 @@ TEST_P(BadContent, EndsWithTheDocumentedErrorOrShowsWhatItCan) {
         EXPECT_EQ(status, 1) << (waiting ? "waiting for a key\n" : "") << s.fake.screen();
         EXPECT_TRUE(s.fake.stdout_text == PREMATURE_END || s.fake.stdout_text == TOC_EXCEEDED)
             << s.fake.stdout_text;
+        EXPECT_EQ(s.fake.stderr_text, named(c.file, s.fake.stdout_text));
       }
       break;
   }

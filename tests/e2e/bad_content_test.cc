@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "content/compile_text.h"
 #include "tutor_run.h"
 
 namespace e2e {
@@ -25,7 +26,8 @@ enum class Contents {
   folder,
   unreadable,
   loop,
-  sparse
+  sparse,
+  unended,  // a topic whose only page has no line end
 };
 
 struct BadFileCase {
@@ -72,6 +74,9 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
     case Contents::sparse:
       dir.write(file, "");
       std::filesystem::resize_file(path, uintmax_t{4} << 30);
+      break;
+    case Contents::unended:
+      dir.write(file, tutor::encode_text("E2E TOPIC\n~S1 Page\nits only line, unended"));
       break;
   }
   PtySession s(tutor_in(dir));
@@ -164,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"ORDER_urandom", "ORDER", Contents::urandom, "h", NOT_FOUND, NOT_REGULAR},
         BadFileCase{"ORDER_sparse", "ORDER", Contents::sparse, "h", nullptr},
         BadFileCase{"INTRO_missing", "INTRO", Contents::missing, "1", NOT_FOUND},
-        BadFileCase{"INTRO_empty", "INTRO", Contents::empty, "1", PREMATURE_END},
+        // A topic that does not compile is named on standard error.
+        BadFileCase{"INTRO_empty", "INTRO", Contents::empty, "1", PREMATURE_END, PREMATURE_END},
+        BadFileCase{"INTRO_unended", "INTRO", Contents::unended, "1", PREMATURE_END, PREMATURE_END},
         BadFileCase{"INTRO_random", "INTRO", Contents::random, "1", nullptr},
         BadFileCase{"INTRO_zero", "INTRO", Contents::zero, "1", NOT_FOUND, NOT_REGULAR},
         BadFileCase{"INTRO_urandom", "INTRO", Contents::urandom, "1", NOT_FOUND, NOT_REGULAR},
@@ -175,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Any reason the open gives, also where root reads every file.
         BadFileCase{"INTRO_loop", "INTRO", Contents::loop, "1", NOT_FOUND,
                     "Too many levels of symbolic links"},
-        BadFileCase{"INTRO_sparse", "INTRO", Contents::sparse, "1", TOO_LARGE}),
+        BadFileCase{"INTRO_sparse", "INTRO", Contents::sparse, "1", TOO_LARGE, TOO_LARGE}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
