@@ -10,6 +10,7 @@
 #include "console/compiled_text.h"
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/screen_layout.h"
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
@@ -18,14 +19,6 @@
 namespace tutor {
 
 namespace {
-
-// Width of a text row, the text rows of an S1 page (rows 2 to 22) and the
-// rows of the region of S2 and S3 pages (rows 2 to 21).
-constexpr int SCREEN_WIDTH = 80;
-constexpr int S1_TEXT_ROWS = 21;
-constexpr int REGION_ROWS = 20;
-// Compiled bytes a screen image may hold: its last 26 bytes stay 0x00.
-constexpr int IMAGE_ROOM = SCREEN_IMAGE_SIZE - 26;
 
 size_t line_begin(std::string_view markup, size_t offset) {
   while (offset > 0 && markup[offset - 1] != '\n') offset--;
@@ -293,8 +286,8 @@ class Checker {
           rows.display_on = true;
         }
         if (!is_kept(base_[i])) continue;
-        if (++columns == SCREEN_WIDTH + 1)
-          warn(source_of(i), "line wider than " + std::to_string(SCREEN_WIDTH) + " columns");
+        if (++columns == SCREEN_COLS + 1)
+          warn(source_of(i), "line wider than " + std::to_string(SCREEN_COLS) + " columns");
       }
       if (i < end) {
         i++;  // the line end

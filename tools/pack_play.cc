@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/keyboard.h"
+#include "console/screen_layout.h"
 #include "content/compile_text.h"
 #include "content/topic.h"
 #include "driver/driver.h"
@@ -25,8 +26,6 @@
 namespace tutor {
 
 namespace {
-
-constexpr int STATUS_ROW = 23;
 
 struct PlayOptions {
   std::string file;

@@ -50,6 +50,11 @@ constexpr uint16_t KIND_S3 = 0x5333;
 
 // Fixed block sizes.
 constexpr int SCREEN_IMAGE_SIZE = 2080;
+// The last bytes of a screen image always stay 0x00: show_screen draws 26
+// rows, each up to the next 0x00, so it never reads past the block. The
+// compiled text of an image has the room before them.
+constexpr int IMAGE_ZERO_TAIL = 26;
+constexpr int IMAGE_ROOM = SCREEN_IMAGE_SIZE - IMAGE_ZERO_TAIL;
 constexpr int TOPIC_BLOCK_SIZE = 53000;
 constexpr int MAX_PAGES = 24;
 constexpr int TOC_SIZE = 26;

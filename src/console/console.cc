@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/compiled_text.h"
+#include "console/screen_layout.h"
 #include "platform/platform.h"
 
 namespace tutor {
@@ -22,8 +23,6 @@ uint8_t resume_column;
 uint8_t cursor_placed;
 
 namespace {
-
-constexpr uint32_t DAY = 8640000;  // hundredths of a second in a day
 
 // The visible block cursor of in-page codes, scan lines 0 to 13.
 void place_cursor(int row, int column) {
@@ -130,7 +129,7 @@ void video_off() {
 
 void hide_cursor() {
   platform().set_cursor_shape(CURSOR_HIDDEN);
-  platform().set_cursor_position(24, 79);
+  platform().set_cursor_position(HIDDEN_CURSOR_ROW, HIDDEN_CURSOR_COL);
 }
 
 void scroll_up(int top, int bottom) {
@@ -151,7 +150,7 @@ uint32_t read_clock() { return platform().time_of_day(); }
 
 uint32_t elapsed_since(uint32_t start) {
   uint32_t now = read_clock();
-  return now >= start ? now - start : now + DAY - start;
+  return now >= start ? now - start : now + HUNDREDTHS_PER_DAY - start;
 }
 
 void idle_until(uint32_t start, uint32_t length) {

@@ -13,6 +13,7 @@ uint8_t read_key();
 CommandCode read_command();
 // The next key; a special key reads as 0, its second byte taken with it.
 uint8_t read_plain_key();
+// a to z as A to Z; any other value as it is.
 int to_upper(int c);
 
 }  // namespace tutor

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/keyboard.h"
 #include "content/topic.h"
 #include "platform/content_files.h"
 
@@ -24,10 +25,6 @@ bool compile_overflow;
 void (*compile_hook)(CompileEvent event, int detail);
 
 namespace {
-
-// The last bytes of a screen image always stay 0x00: show_screen draws 26
-// rows, each up to the next 0x00, so it never reads past the block.
-constexpr int IMAGE_ZERO_TAIL = 26;
 
 // Set while a screen image compiles: page headers then compile to nothing.
 bool loading_image;
@@ -97,8 +94,6 @@ inline int next_char() {
   key_index = (key_index + 1) & 7;
   return c;
 }
-
-int fold_upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 void notify(CompileEvent event, int detail) {
   if (compile_hook) compile_hook(event, detail);
@@ -196,8 +191,8 @@ int compile_code() {
   int a = next_char();
   int b = next_char();
   int read = (a == -1) ? 0 : (b == -1) ? 1 : 2;
-  a = fold_upper(a);
-  b = fold_upper(b);
+  a = to_upper(a);
+  b = to_upper(b);
 
   uint8_t code = 0;
   switch (a) {
@@ -260,7 +255,7 @@ uint8_t* compile_screen_image() {
   uint8_t saved_color = compile_color;
   cur_page = nullptr;
   loading_image = true;
-  compile_limit = block + SCREEN_IMAGE_SIZE - IMAGE_ZERO_TAIL;
+  compile_limit = block + IMAGE_ROOM;
   compile_overflow = false;
 
   // Reading stops when the block is full.

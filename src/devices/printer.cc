@@ -6,6 +6,7 @@
 #include "console/compiled_text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/screen_layout.h"
 #include "content/topic.h"
 #include "frame/decimal.h"
 #include "frame/frame.h"
@@ -154,12 +155,12 @@ bool print_sheets() {
 }  // namespace
 
 void print_page() {
-  draw_text_line(BLANK_TEXT, 24, CODE_COLOR_0);
-  draw_text_line(CONFIRM_TEXT, 23, CODE_COLOR_1);
+  draw_text_line(BLANK_TEXT, COMMAND_ROW, CODE_COLOR_0);
+  draw_text_line(CONFIRM_TEXT, STATUS_ROW, CODE_COLOR_1);
 
   if (to_upper(read_key()) != 'Y') return;
 
-  draw_text_line(PRINTING_TEXT, 23, CODE_COLOR_1);
+  draw_text_line(PRINTING_TEXT, STATUS_ROW, CODE_COLOR_1);
   stopped_in_byte = false;
   platform().printer_open();
   bool printed = printer_ready() && print_sheets();
@@ -211,8 +212,8 @@ char* banner_line(int sheet) {
 
 void print_error() {
   beep();
-  draw_text_line(FAULT_TEXT, 23, CODE_COLOR_1);
-  draw_text_line(RESUME_TEXT, 24, CODE_COLOR_1);
+  draw_text_line(FAULT_TEXT, STATUS_ROW, CODE_COLOR_1);
+  draw_text_line(RESUME_TEXT, COMMAND_ROW, CODE_COLOR_1);
   read_key();
 }
 

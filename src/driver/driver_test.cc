@@ -76,10 +76,10 @@ TEST(LogoWait, EndsAfterFiveSecondsOrBySpaceOrAfterAHold) {
   };
   for (const Case& c : cases) {
     FakeSession s;
-    s.fake.clock = 8639900;  // the wait spans midnight
+    s.fake.clock = HUNDREDTHS_PER_DAY - 100;  // the wait spans midnight
     for (const Key& k : c.keys) s.fake.add_key(k.byte, k.due);
     logo_wait();
-    EXPECT_EQ((s.fake.clock + 100) % 8640000, c.ends_at) << c.name;
+    EXPECT_EQ((s.fake.clock + 100) % HUNDREDTHS_PER_DAY, c.ends_at) << c.name;
     EXPECT_EQ(s.fake.bells, c.bells) << c.name;
   }
 }

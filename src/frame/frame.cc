@@ -7,6 +7,7 @@
 
 #include "console/compiled_text.h"
 #include "console/console.h"
+#include "console/screen_layout.h"
 #include "content/content.h"
 #include "content/topic.h"
 #include "frame/decimal.h"
@@ -31,10 +32,6 @@ constexpr int TOPIC_TITLE_COLUMN = 1;
 constexpr int PAGE_TITLE_COLUMN = 23;
 constexpr int PAGE_WORD_COLUMN = 72;
 constexpr int PAGE_NUMBER_COLUMN = 77;
-
-constexpr int HEADER_ROW = 0;
-constexpr int STATUS_ROW = 23;
-constexpr int COMMAND_ROW = 24;
 
 // A status line: blanks in colour 0, the text in colour 1, back to colour 0.
 template <int Blanks, std::size_t N>

@@ -215,7 +215,7 @@ void TerminalPlatform::end_program(int status) {
 
 uint32_t TerminalPlatform::time_of_day() {
   int64_t ns = start_local_ns_ + (monotonic_ns() - start_mono_ns_);
-  return static_cast<uint32_t>((ns / NS_PER_HUNDREDTH) % DAY);
+  return static_cast<uint32_t>((ns / NS_PER_HUNDREDTH) % HUNDREDTHS_PER_DAY);
 }
 
 // Queued with the drawing and sent by the next present(), which comes before

@@ -8,7 +8,6 @@
 
 namespace tutor {
 
-constexpr uint32_t DAY = 8640000;  // hundredths
 constexpr int64_t NS_PER_HUNDREDTH = 10'000'000;
 
 // Nanoseconds of the monotonic clock.

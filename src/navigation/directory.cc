@@ -6,6 +6,7 @@
 #include "console/compiled_text.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/screen_layout.h"
 #include "content/content.h"
 #include "content/topic.h"
 #include "frame/decimal.h"
@@ -18,13 +19,14 @@ namespace {
 
 constexpr uint8_t KEY_ENTER = 0x0D;
 
-constexpr int HEADER_ROW = 0;
+// The header, the bottom rule and the prompt stand on a page's header, status
+// and command rows; the entries fill the rows between the rules.
 constexpr int COLUMN_HEADER_ROW = 2;
 constexpr int TOP_RULE_ROW = 3;
 constexpr int FIRST_ENTRY_ROW = 4;
-constexpr int LAST_ENTRY_ROW = 22;
-constexpr int BOTTOM_RULE_ROW = 23;
-constexpr int PROMPT_ROW = 24;
+constexpr int BOTTOM_RULE_ROW = STATUS_ROW;
+constexpr int LAST_ENTRY_ROW = BOTTOM_RULE_ROW - 1;
+constexpr int PROMPT_ROW = COMMAND_ROW;
 
 // The right half of a row lists the page 19 entries further on.
 constexpr int RIGHT_HALF_OFFSET = LAST_ENTRY_ROW - FIRST_ENTRY_ROW + 1;

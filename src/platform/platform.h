@@ -23,6 +23,9 @@ constexpr uint8_t SCAN_DOWN = 0x50;
 constexpr uint8_t SCAN_PGDN = 0x51;
 constexpr uint8_t SCAN_NONE = 0x7F;  // a special key that means nothing anywhere
 
+// The clock of time_of_day wraps to 0 at midnight, after this many hundredths.
+constexpr uint32_t HUNDREDTHS_PER_DAY = 8640000;
+
 // Equipment word bits 4-5: the initial video mode.
 constexpr uint16_t EQUIPMENT_VIDEO_MASK = 0x30;
 constexpr uint16_t EQUIPMENT_MONOCHROME = 0x30;  // 80 x 25 on a monochrome adapter
@@ -71,7 +74,7 @@ class Platform : public VideoMemory {
   // Blocks until a key is available or `hundredths` have passed; used where
   // a loop would poll the keyboard, so that waiting costs no CPU.
   virtual void wait_for_key(uint32_t hundredths) = 0;
-  // Hundredths of a second since midnight, 0 .. 8,639,999.
+  // Hundredths of a second since midnight, 0 .. HUNDREDTHS_PER_DAY - 1.
   virtual uint32_t time_of_day() = 0;
   virtual void bell() = 0;
   // Video memory changed or the program is about to wait: show it if the

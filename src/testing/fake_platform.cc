@@ -6,10 +6,6 @@
 
 namespace tutor {
 
-namespace {
-constexpr uint32_t DAY = 8640000;
-}
-
 FakePlatform::FakePlatform() = default;
 
 void FakePlatform::add_key(uint8_t byte, uint32_t due) { keys_.push_back({byte, due}); }
@@ -47,7 +43,7 @@ void FakePlatform::wait_for_key(uint32_t hundredths) {
 
 void FakePlatform::advance(uint32_t hundredths) {
   elapsed_ += hundredths;
-  clock = static_cast<uint32_t>((clock + static_cast<uint64_t>(hundredths)) % DAY);
+  clock = static_cast<uint32_t>((clock + static_cast<uint64_t>(hundredths)) % HUNDREDTHS_PER_DAY);
 }
 
 void FakePlatform::present() {

@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/keyboard.h"
+#include "console/screen_layout.h"
 #include "content/topic.h"
 #include "frame/frame.h"
 #include "viewer/viewer.h"
@@ -10,10 +11,6 @@
 namespace tutor {
 
 namespace {
-
-constexpr int FIRST_TEXT_ROW = 2;
-constexpr int LAST_S1_ROW = 22;
-constexpr int LAST_REGION_ROW = 21;  // the region of S2 and S3 pages is rows 2..21
 
 // Draws the line at text_ptr on `row` in one go. Codes in it are not carried
 // out: a pause code only stops render_line, which then goes on with the rest.
