@@ -13,7 +13,7 @@ namespace {
 constexpr const char* CAP_NAMES[] = {"cup",  "cuf",   "cr",    "cud1",  "home",  "civis", "cnorm",
                                      "sgr0", "bold",  "rev",   "setaf", "setab", "el",    "clear",
                                      "csr",  "ind",   "ri",    "il1",   "dl1",   "Sync",  "bel",
-                                     "rep",  "smcup", "rmcup", "smkx",  "rmkx"};
+                                     "rep",  "smcup", "rmcup", "smkx",  "rmkx",  "ich1"};
 static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
@@ -41,6 +41,13 @@ void TerminalCaps::load() {
     (*this)[Cap::setaf] = capability("setf");
     (*this)[Cap::setab] = capability("setb");
     ansi_colors = false;
+  }
+  if ((*this)[Cap::ich1] == nullptr) {
+    const char* ich = capability("ich");
+    if (ich != nullptr) {
+      ich1_ = cap_param(ich, 1);
+      (*this)[Cap::ich1] = ich1_.c_str();
+    }
   }
   bce = flag("bce");
   auto_margin_trap = flag("am") && !flag("xenl");

@@ -36,6 +36,7 @@ enum class Cap {
   rmcup,
   smkx,
   rmkx,
+  ich1,  // or ich, with 1
   COUNT
 };
 
@@ -55,6 +56,9 @@ struct TerminalCaps {
 
   // Reads the table from the terminal description set up.
   void load();
+
+ private:
+  std::string ich1_;  // ich with its parameter filled in, where there is no ich1
 };
 
 // Reads the description of the terminal that $TERM names, for output on

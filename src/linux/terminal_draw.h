@@ -50,6 +50,7 @@ class CapParams {
 // where the terminal has none.
 struct DrawCaps {
   std::string cr, cud1, home, civis, cnorm, sgr0, bold, rev, el, clear, ind, ri, il1, dl1;
+  std::string ich1;  // insert one blank at the cursor: how the last cell is written under the trap
   std::string sync_begin, sync_end;  // synchronized update
   bool has_cuf = false;
   bool has_csr = false;

@@ -23,6 +23,7 @@ struct Terminal {
   int cols;
   ColorMode mode;
   unsigned optional;
+  bool auto_margin_trap = false;
 };
 
 class RandomChanges : public testing::TestWithParam<Terminal> {};
@@ -36,6 +37,7 @@ TEST_P(RandomChanges, EachDrawShowsWhatAFullRedrawShows) {
     setup.mode = t.mode;
     setup.optional = t.optional;
     setup.lf_returns = seed == 2;
+    setup.auto_margin_trap = t.auto_margin_trap;
     ChangeSource in(seed);
     EXPECT_EQ(run_changes(setup, in, 150), "") << "seed " << seed;
   }
@@ -52,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
         Terminal{"ScrollByLines", 25, 80, ColorMode::sixteen, OPT_ALL & ~OPT_CSR},
         Terminal{"NoEraseNoRepeat", 25, 80, ColorMode::monochrome, OPT_ALL & ~(OPT_EL | OPT_REP)},
         Terminal{"Centred", 30, 100, ColorMode::sixteen, OPT_ALL},
-        Terminal{"CentredMonochrome", 31, 133, ColorMode::monochrome, OPT_ALL & ~OPT_SYNC}),
+        Terminal{"CentredMonochrome", 31, 133, ColorMode::monochrome, OPT_ALL & ~OPT_SYNC},
+        Terminal{"AutoMarginTrap", 25, 80, ColorMode::sixteen, OPT_ALL, true},
+        Terminal{"AutoMarginTrapNoBce", 25, 80, ColorMode::eight, OPT_ALL & ~OPT_BCE, true},
+        Terminal{"AutoMarginTrapNoInsert", 25, 80, ColorMode::sixteen, OPT_ALL & ~OPT_INSERT_LINES,
+                 true}),
     [](const testing::TestParamInfo<Terminal>& info) { return std::string(info.param.name); });
 
 // A coloured stretch that begins with blanks, drawn over text of another
@@ -68,6 +74,81 @@ TEST(DrawRegression, TextAfterBlanksTakesItsOwnColour) {
     put_text(m, 0, 0, "bbbb", 0x07);
     put_text(m, 1, 0, "   XYZ  ", 0x0F);
     EXPECT_EQ(check.check(), "") << check.last_bytes();
+  }
+}
+
+// Every way a blank reaches the terminal, on terminals with and without back
+// colour erase and with the last cell that scrolls: each blank shows the
+// background of its own attribute, never the terminal's default.
+TEST(DrawBlanks, EachWayShowsTheBlanksOwnBackground) {
+  auto fill_rows = [](FakePlatform& m, uint8_t attr) {
+    for (int r = 0; r < FRAME_ROWS; r++)
+      put_text(m, r, 0, std::string(FRAME_COLS, static_cast<char>('a' + r % 26)), attr);
+  };
+  struct Way {
+    const char* name;
+    void (*change)(FakePlatform& m);
+  };
+  const Way ways[] = {
+      {"erase to the end of a row",
+       [](FakePlatform& m) {
+         put_text(m, 3, 0, "abc", 0x1F);
+         put_text(m, 3, 3, std::string(FRAME_COLS - 3, ' '), 0x1F);
+       }},
+      {"a new screen",
+       [](FakePlatform& m) {
+         m.scroll_window(true, 0, 0, 0, FRAME_ROWS - 1, FRAME_COLS - 1, 0x17);
+         put_text(m, 0, 0, " Header ", 0x30);
+         put_text(m, 24, 70, "end", 0x30);
+       }},
+      {"a scroll with a blank row in",
+       [](FakePlatform& m) { m.scroll_window(true, 1, 2, 0, 21, FRAME_COLS - 1, 0x17); }},
+      {"a run of blanks between text",
+       [](FakePlatform& m) {
+         put_text(m, 0, 0, " Title" + std::string(30, ' ') + "page 1" + std::string(38, ' '), 0x30);
+       }},
+      {"the last column",
+       [](FakePlatform& m) {
+         put_text(m, 0, 79, " ", 0x40);
+         put_text(m, 24, 0, std::string(FRAME_COLS, ' '), 0x30);
+         put_text(m, 24, 79, " ", 0x17);
+       }},
+      {"the last cell in another colour than its row",
+       [](FakePlatform& m) {
+         put_text(m, 24, 0, " Space: next page" + std::string(62, ' '), 0x30);
+         put_text(m, 24, 79, " ", 0x07);
+       }},
+  };
+  struct Kind {
+    const char* name;
+    unsigned optional;
+    bool trap;
+  };
+  const Kind kinds[] = {
+      {"all caps", OPT_ALL, false},
+      {"no bce", OPT_ALL & ~OPT_BCE, false},
+      {"no el, no rep", OPT_ALL & ~(OPT_EL | OPT_REP), false},
+      {"trap", OPT_ALL, true},
+      {"trap, no bce", OPT_ALL & ~OPT_BCE, true},
+  };
+  for (const Kind& k : kinds) {
+    for (const Way& w : ways) {
+      for (bool first_draw : {false, true}) {
+        DrawSetup setup;
+        setup.optional = k.optional;
+        setup.auto_margin_trap = k.trap;
+        DrawCheck check(setup);
+        FakePlatform& m = check.memory;
+        fill_rows(m, 0x07);
+        if (!first_draw) {
+          ASSERT_EQ(check.check(), "") << k.name;
+        }
+        w.change(m);
+        EXPECT_EQ(check.check(), "")
+            << k.name << ", " << w.name << (first_draw ? ", first" : "") << "\n"
+            << check.last_bytes();
+      }
+    }
   }
 }
 

@@ -282,23 +282,52 @@ void Painter::draw_row(int row) {
     if (differs >= 3 && erase_keeps(rendition_of(last))) erase_from = k;
   }
 
-  // Writing there would scroll the whole terminal: that cell is left alone.
+  // Writing there would scroll the whole terminal: that cell is drawn apart.
   int writable = bottom_right && caps_->auto_margin_trap ? FRAME_COLS - 1 : FRAME_COLS;
   int end_col = std::min(erase_from, writable);
-  for (int c = 0; c < erase_from;) {
-    if (c >= writable || looks_same(shown[c], want[c])) {
+  for (int c = 0; c < end_col;) {
+    if (looks_same(shown[c], want[c])) {
       shown[c] = want[c];
       c++;
       continue;
     }
     c = draw_run(row, c, end_col);
   }
+  if (end_col == writable && writable < FRAME_COLS) draw_last_cell(row);
   if (erase_from < FRAME_COLS) {
     move_to(row, erase_from);
     if (!(fits(last) && erase_keeps(st.rendition))) set_rendition(rendition_of(last));
     out += caps_->el;
     std::copy(want + erase_from, want + FRAME_COLS, shown + erase_from);
   }
+}
+
+// The terminal's last cell where writing it would scroll: written one cell
+// to the left and pushed into place by an insert, or a blank erased there.
+// Without either it is left as it is.
+void Painter::draw_last_cell(int row) {
+  constexpr int LAST = FRAME_COLS - 1;
+  const uint32_t* want = wanted_row(row);
+  uint32_t* shown = shown_row(row);
+  if (looks_same(shown[LAST], want[LAST])) {
+    shown[LAST] = want[LAST];
+    return;
+  }
+  if (!caps_->ich1.empty()) {
+    move_to(row, LAST - 1);
+    if (!fits(want[LAST])) set_rendition(rendition_of(want[LAST]));
+    put_glyph(want[LAST] & 0xFF);
+    move_to(row, LAST - 1);
+    out += caps_->ich1;
+    if (!fits(want[LAST - 1])) set_rendition(rendition_of(want[LAST - 1]));
+    put_glyph(want[LAST - 1] & 0xFF);
+    shown[LAST - 1] = want[LAST - 1];
+  } else if (is_blank(want[LAST]) && !caps_->el.empty() && erase_keeps(rendition_of(want[LAST]))) {
+    move_to(row, LAST);
+    if (!(fits(want[LAST]) && erase_keeps(st.rendition))) set_rendition(rendition_of(want[LAST]));
+    out += caps_->el;
+  }
+  shown[LAST] = want[LAST];
 }
 
 void Painter::draw_rows() {

@@ -97,6 +97,7 @@ class Painter {
   // first of them shows, and the gaps between them where that is cheapest;
   // returns the column after them.
   int draw_run(int row, int col, int end_col);
+  void draw_last_cell(int row);
   // Writes `count` more copies of the cell just written, by repetition where
   // that is shorter.
   void repeat(int row, int col, int count);

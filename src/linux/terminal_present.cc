@@ -28,6 +28,7 @@ void TerminalPlatform::make_draw_caps() {
   d.ri = plain(Cap::ri);
   d.il1 = plain(Cap::il1);
   d.dl1 = plain(Cap::dl1);
+  d.ich1 = plain(Cap::ich1);
   d.sync_begin.clear();
   d.sync_end.clear();
   if (caps_[Cap::sync] != nullptr) {

@@ -42,6 +42,7 @@ inline DrawSetup random_setup(ChangeSource& in) {
   uint8_t flags = in.next();
   setup.utf8 = (flags & 1) == 0;
   setup.lf_returns = (flags & 2) != 0;
+  setup.auto_margin_trap = (flags & 4) != 0;
   return setup;
 }
 
@@ -137,9 +138,9 @@ inline std::string run_changes(const DrawSetup& setup, ChangeSource& in, int max
     if (!diff.empty()) {
       char head[160];
       std::snprintf(head, sizeof head,
-                    "%d x %d, colour mode %d, optional %02X, utf8 %d, lf %d, step %d:\n",
+                    "%d x %d, colour mode %d, optional %02X, utf8 %d, lf %d, trap %d, step %d:\n",
                     setup.cols, setup.rows, static_cast<int>(setup.mode), setup.optional,
-                    setup.utf8, setup.lf_returns, step);
+                    setup.utf8, setup.lf_returns, setup.auto_margin_trap, step);
       return head + diff;
     }
   }

@@ -40,6 +40,9 @@ struct DrawSetup {
   unsigned optional = OPT_ALL;
   bool utf8 = true;
   bool lf_returns = false;  // the bytes reach the emulator with LF as CR LF
+  // The drawing is told that writing the last cell of the terminal scrolls
+  // it (am without xenl), and so must never write that cell directly.
+  bool auto_margin_trap = false;
 };
 
 // The strings of an ANSI terminal (xterm's), as tparm would expand them.
@@ -91,6 +94,8 @@ inline DrawCaps ansi_caps(const DrawSetup& setup, const CapParams* params) {
   d.has_rep = has(OPT_REP);
   d.params = params;
   d.back_color_erase = has(OPT_BCE);
+  if (has(OPT_INSERT_LINES)) d.ich1 = "\x1b[@";
+  d.auto_margin_trap = setup.auto_margin_trap;
   d.lf_returns = setup.lf_returns;
   for (int i = 0; i < 256; i++) {
     d.renditions[i] = rendition_for(static_cast<uint8_t>(i), setup.mode, true);
@@ -124,7 +129,7 @@ class Emulator {
   }
 
   // A cell as it looks: a blank shows its background, reverse, underline
-  // and blink, and no foreground.
+  // and blink, and its foreground only in reverse (as its background).
   struct Look {
     uint32_t ch;
     int fg;
@@ -138,7 +143,7 @@ class Emulator {
     uint32_t ch = cell.chars[0] == 0 ? ' ' : cell.chars[0];
     bool blank = ch == ' ';
     return {ch,
-            blank ? -2 : color(cell.fg),
+            blank && cell.attrs.reverse == 0 ? NOT_SHOWN : color(cell.fg),
             color(cell.bg),
             !blank && cell.attrs.bold,
             cell.attrs.reverse != 0,
@@ -164,8 +169,14 @@ class Emulator {
   int cols() const { return cols_; }
 
  private:
+  // Colours told apart exactly: libvterm gives the terminal's defaults the
+  // same RGB as black, with a flag of their own, which is what counts.
+  static constexpr int NOT_SHOWN = -4;
+  static constexpr int DEFAULT_FG = -1;
+  static constexpr int DEFAULT_BG = -2;
   static int color(const VTermColor& c) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c)) return DEFAULT_FG;
+    if (VTERM_COLOR_IS_DEFAULT_BG(&c)) return DEFAULT_BG;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
     return 1000 + c.rgb.red * 65536 + c.rgb.green * 256 + c.rgb.blue;
   }
@@ -273,11 +284,14 @@ class DrawCheck {
     return out;
   }
 
-  static std::string differences(const Emulator& drawn, const Emulator& redrawn) {
+  std::string differences(const Emulator& drawn, const Emulator& redrawn) const {
     std::string out;
     int listed = 0;
     for (int r = 0; r < drawn.rows() && listed < 6; r++) {
       for (int c = 0; c < drawn.cols() && listed < 6; c++) {
+        // A terminal that scrolls when its last cell is written and cannot
+        // insert has no way to draw that cell.
+        if (excuse_last_cell_ && r == drawn.rows() - 1 && c == drawn.cols() - 1) continue;
         Emulator::Look a = drawn.look(r, c);
         Emulator::Look b = redrawn.look(r, c);
         if (a == b) continue;
@@ -294,6 +308,7 @@ class DrawCheck {
   DrawSetup setup_;
   AnsiParams params_;
   DrawCaps caps_;
+  bool excuse_last_cell_ = caps_.auto_margin_trap && caps_.ich1.empty();
   TermState state_;
   Emulator drawn_;
   std::string last_bytes_;

@@ -58,6 +58,7 @@ TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
   ASSERT_TEXT(s, "Press M");
   s.send("c ");  // colour, then Space ends the logo
   ASSERT_TEXT(s, MENU_MARK);
+  EXPECT_EQ(default_backgrounds(s), "") << s.dump();
   s.send(GetParam().key);
 
   // Space on every page that has a next one; the header counts the pages.
@@ -69,6 +70,7 @@ TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
     ASSERT_FALSE(s.contains(INTERNAL_ERROR)) << s.dump();
     titles.push_back(trim_right(s.row(0).substr(PAGE_TITLE_COLUMN, PAGE_TITLE_WIDTH)));
     EXPECT_FALSE(titles.back().empty()) << "page " << page << " has no title\n" << s.dump();
+    EXPECT_EQ(default_backgrounds(s), "") << "page " << page << "\n" << s.dump();
     if (s.row(24).find("Space: next page") == std::string::npos) break;
     ASSERT_LT(page, 24) << s.dump();
     s.send(" ");
@@ -76,9 +78,20 @@ TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
   int last = static_cast<int>(titles.size());
   EXPECT_NE(s.row(24).find("B: back up"), std::string::npos) << s.dump();
 
+  // The print messages, down to the fault of a printer that is not there.
+  s.send("p");
+  ASSERT_TEXT(s, "Print page?");
+  EXPECT_EQ(default_backgrounds(s), "") << s.dump();
+  s.send("y");
+  ASSERT_TEXT(s, "Error in printing");
+  EXPECT_EQ(default_backgrounds(s), "") << s.dump();
+  s.send(" ");
+  ASSERT_SCREEN(s, !s.contains("Error in printing") && header_page(s) == last);
+
   // The directory lists exactly the pages shown, under the same titles.
   s.send("g");
   ASSERT_TEXT(s, "DIRECTORY");
+  EXPECT_EQ(default_backgrounds(s), "") << s.dump();
   for (int n = 1; n <= last; n++) {
     std::string number = std::to_string(n);
     std::string expected = number + std::string(3 - number.size(), ' ') + titles[n - 1];

@@ -113,6 +113,18 @@ inline bool killed_by(int status, int sig) {
   return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig;
 }
 
+// The cells that show the terminal's default background, as "row,col " (the
+// first few); empty where every cell has a colour of its own.
+inline std::string default_backgrounds(const PtySession& s, int rows = 25) {
+  std::string out;
+  int listed = 0;
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < 80; c++)
+      if (s.cell(r, c).bg == -1 && listed++ < 8)
+        out += std::to_string(r) + "," + std::to_string(c) + " ";
+  return out;
+}
+
 // The terminal as it was before the start: modes, cursor, the normal screen.
 inline void expect_terminal_restored(const PtySession& s) {
   EXPECT_TRUE(same_modes(s.modes(), s.modes_before()))
