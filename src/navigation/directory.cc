@@ -18,6 +18,7 @@ namespace tutor {
 namespace {
 
 constexpr uint8_t KEY_ENTER = 0x0D;
+constexpr uint8_t KEY_ESCAPE = 0x1B;
 
 // The header, the bottom rule and the prompt stand on a page's header, status
 // and command rows; the entries fill the rows between the rules.
@@ -70,16 +71,23 @@ void put_entry(TocEntry* entry, int color_at, int number_at, int title_at) {
   put_text(work_line + title_at, entry->title);
 }
 
+// Enter ends an entry; Esc ends it as Enter alone does, throwing away any
+// digit typed, so that it leaves the directory for the current page.
+bool ends_entry(uint8_t key, char* entry) {
+  if (key == KEY_ESCAPE) entry[0] = entry[1] = '\0';
+  return key == KEY_ENTER || key == KEY_ESCAPE;
+}
+
 void echo_digit(char* entry, int place, uint8_t key) {
   put_char(key);
   entry[place] = static_cast<char>(key);
 }
 
 // One attempt at typing a page number into entry. True when it ended with
-// Enter; false when a key was refused, after its answer was given.
+// Enter or Esc; false when a key was refused, after its answer was given.
 bool read_page_number(char* entry) {
   uint8_t key = read_plain_key();
-  if (key == KEY_ENTER) return true;
+  if (ends_entry(key, entry)) return true;
   if (key < '1' || key > '9') {
     // Nothing has been echoed yet: the prompt stays as it is.
     beep();
@@ -87,13 +95,13 @@ bool read_page_number(char* entry) {
   }
   echo_digit(entry, 0, key);
   key = read_plain_key();
-  if (key == KEY_ENTER) return true;
+  if (ends_entry(key, entry)) return true;
   if (key < '0' || key > '9') {
     page_number_error();
     return false;
   }
   echo_digit(entry, 1, key);
-  if (read_plain_key() == KEY_ENTER) return true;
+  if (ends_entry(read_plain_key(), entry)) return true;
   page_number_error();
   return false;
 }

@@ -118,13 +118,18 @@ TEST(GoToPage, TakesOneOrTwoDigitsAndEnter) {
       // The first key: anything but 1..9 and Enter beeps, nothing else happens.
       {"05\r", 4, 1, "5"},
       {"x5\r", 4, 1, "5"},
-      {"\b\x1b 9\r", 8, 3, "9"},
+      {"\b\t 9\r", 8, 3, "9"},
       {"\0;6\r"s, 5, 1, "6"},  // an extended key is one key
       // Later keys: anything but what fits there beeps and erases the entry.
       {"1x\r", 2, 1, ""},
       {"1\0;\r"s, 2, 1, ""},
       {"1234\r", 3, 1, "4"},
       {"12x8\r", 7, 1, "8"},
+      // Esc leaves as Enter alone does, at any place, throwing away the digits.
+      {"\x1b", 2, 0, ""},
+      {"1\x1b", 2, 0, "1"},
+      {"12\x1b", 2, 0, "12"},
+      {"13\r\x1b", 2, 1, ""},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE("keys \"" + c.keys + "\"");
