@@ -17,6 +17,7 @@
 #include "content/topic.h"
 #include "driver/driver.h"
 #include "file_watch.h"
+#include "frame/frame.h"
 #include "linux/terminal.h"
 #include "pack_commands.h"
 #include "pack_findings.h"

@@ -21,6 +21,9 @@ enum CommandCode : int {
   CMD_TOPIC_4 = 14,
   CMD_ORDER = 15,
   CMD_ENTER = 16,
+  CMD_HELP = 17,         // F1 or ?: the keys of the place
+  CMD_SCROLL_HOME = 18,  // Home: a scrolling page's first lines
+  CMD_SCROLL_END = 19,   // End: its last lines
 };
 
 }  // namespace tutor

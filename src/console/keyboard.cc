@@ -28,11 +28,15 @@ CommandCode read_command() {
     case '4': return CMD_TOPIC_4;
     case 'H': return CMD_ORDER;
     case 0x0D: return CMD_ENTER;
+    case '?': return CMD_HELP;
     case KEY_EXTENDED: {
       // The second byte is always consumed, so it never counts as a key.
       uint8_t scan = read_key();
       if (scan == SCAN_PGUP || scan == SCAN_UP) return CMD_SCROLL_UP;
       if (scan == SCAN_PGDN || scan == SCAN_DOWN) return CMD_SCROLL_DOWN;
+      if (scan == SCAN_HOME) return CMD_SCROLL_HOME;
+      if (scan == SCAN_END) return CMD_SCROLL_END;
+      if (scan == SCAN_F1) return CMD_HELP;
       return CMD_NONE;
     }
     default: return CMD_NONE;

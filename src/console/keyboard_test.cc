@@ -34,11 +34,17 @@ TEST(ReadCommand, KeyTable) {
       {"x", CMD_NONE},
       {"\n", CMD_NONE},
       {"\x1b", CMD_NONE},
+      {"?", CMD_HELP},
+      {"/", CMD_NONE},  // ? without Shift
       {std::string("\0\x49", 2), CMD_SCROLL_UP},
       {std::string("\0\x51", 2), CMD_SCROLL_DOWN},
       {std::string("\0\x48", 2), CMD_SCROLL_UP},    // the Up arrow
       {std::string("\0\x50", 2), CMD_SCROLL_DOWN},  // the Down arrow
       {std::string("\0\x4b", 2), CMD_NONE},         // the Left arrow
+      {std::string("\0\x47", 2), CMD_SCROLL_HOME},  // Home
+      {std::string("\0\x4f", 2), CMD_SCROLL_END},   // End
+      {std::string("\0\x3b", 2), CMD_HELP},         // F1
+      {std::string("\0\x3c", 2), CMD_NONE},         // F2
       {std::string("\0\x7f", 2), CMD_NONE},
       {"\xd1", CMD_QUIT},  // a byte above 127 is reduced to its low 7 bits
   };

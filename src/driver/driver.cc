@@ -9,6 +9,8 @@
 #include "console/keyboard.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "frame/frame.h"
+#include "frame/help.h"
 #include "platform/platform.h"
 #include "viewer/viewer.h"
 
@@ -53,14 +55,6 @@ void setup_display() {
     write_text(please_wait);
   }
   hide_cursor();
-}
-
-void show_screen(uint8_t* image) {
-  clear_screen();
-  text_ptr = image;
-  // Row 25 lies below the screen; the image block ends in zero bytes for it.
-  for (int row = 0; row <= SCREEN_ROWS; row++) render_line(row);
-  video_on();
 }
 
 void logo_wait() {
@@ -108,6 +102,10 @@ void menu_loop() {
       if (command == CMD_QUIT) {
         restore_console();
         platform().exit_program(0);
+      }
+      if (command == CMD_HELP) {
+        show_help(HelpPlace::menu);
+        break;
       }
       const char* name = topic_file_name(command);
       if (!name) {

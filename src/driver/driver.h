@@ -10,7 +10,6 @@ namespace tutor {
 extern uint8_t* menu_image;
 
 void setup_display();
-void show_screen(uint8_t* image);
 void logo_wait();
 const char* topic_file_name(CommandCode command);
 void menu_loop();

@@ -190,6 +190,29 @@ TEST_F(ProgramTest, PageDownAtTheQuestionDoesNotQuit) {
   EXPECT_EQ(s.fake.row(0).substr(0, 12), "ORDER SCREEN");
 }
 
+TEST_F(ProgramTest, HelpShowsTheKeysOfTheMenuUntilAnyKey) {
+  for (const std::string& help : {std::string("?"), std::string("\0\x3b", 2)}) {
+    SCOPED_TRACE(help == "?" ? "?" : "F1");
+    FakeSession s;
+    s.fake.add_keys("c");
+    s.fake.add_keys(" ", 10);
+    s.fake.add_keys(help, 20);
+    EXPECT_THROW(run_program(), KeysExhausted);  // waiting on the help screen
+    EXPECT_NE(s.fake.row(0).find("Keys of the menu"), std::string::npos);
+    EXPECT_TRUE(s.fake.display_enabled);
+
+    // Any key, F1 too, returns to the menu, which is drawn again.
+    FakeSession again;
+    again.fake.add_keys("c");
+    again.fake.add_keys(" ", 10);
+    again.fake.add_keys(help, 20);
+    again.fake.add_extended(SCAN_F1, 30);
+    EXPECT_THROW(run_program(), KeysExhausted);  // waiting on the menu
+    EXPECT_EQ(again.fake.row(0).substr(0, 5), "MENU ");
+    EXPECT_EQ(again.fake.bells, 0);
+  }
+}
+
 TEST_F(ProgramTest, MissingMenuIsAnInternalError) {
   dir.remove("MENU.SCR");
   FakeSession s;

@@ -11,6 +11,7 @@
 #include "content/content.h"
 #include "content/topic.h"
 #include "frame/decimal.h"
+#include "platform/video_memory.h"
 
 namespace tutor {
 
@@ -88,6 +89,14 @@ void draw_page_frame() {
 
 const uint8_t* s2_status_line() { return s2_status.data(); }
 const uint8_t* s3_status_line() { return s3_status.data(); }
+
+void show_screen(uint8_t* image) {
+  clear_screen();
+  text_ptr = image;
+  // Row 25 lies below the screen; the image block ends in zero bytes for it.
+  for (int row = 0; row <= SCREEN_ROWS; row++) render_line(row);
+  video_on();
+}
 
 void draw_status_line(const uint8_t* line) { draw_text_line(line, STATUS_ROW, CODE_COLOR_1); }
 

@@ -21,6 +21,10 @@ const uint8_t* cmd_line_last();
 // Clears the screen and draws the current page's header and command lines.
 void draw_page_frame();
 
+// Draws a ScreenImage on a cleared screen while the display is off, then
+// switches the display on: the logo, the menu and the other full screens.
+void show_screen(uint8_t* image);
+
 // The status lines of S2 and S3 pages, and their drawing on the status row.
 const uint8_t* s2_status_line();
 const uint8_t* s3_status_line();

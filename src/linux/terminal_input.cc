@@ -151,7 +151,8 @@ bool TerminalPlatform::read_key_bytes(bool ready) {
 }
 
 // The sequences this terminal's description gives its keys: PgUp, PgDn, the
-// Up and Down arrows and keypad Enter, and the rest that mean nothing here.
+// Up and Down arrows, Home, End, F1 and keypad Enter, and the rest that mean
+// nothing here.
 std::vector<TerminalKeys::Sequence> terminal_key_sequences() {
   static const char* const NAMES[] = {
       "kpp",  "knp",  "kent", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1",
@@ -168,6 +169,9 @@ std::vector<TerminalKeys::Sequence> terminal_key_sequences() {
     if (std::strcmp(name, "knp") == 0) key = {{KEY_EXTENDED, SCAN_PGDN}, 2};
     if (std::strcmp(name, "kcuu1") == 0) key = {{KEY_EXTENDED, SCAN_UP}, 2};
     if (std::strcmp(name, "kcud1") == 0) key = {{KEY_EXTENDED, SCAN_DOWN}, 2};
+    if (std::strcmp(name, "khome") == 0) key = {{KEY_EXTENDED, SCAN_HOME}, 2};
+    if (std::strcmp(name, "kend") == 0) key = {{KEY_EXTENDED, SCAN_END}, 2};
+    if (std::strcmp(name, "kf1") == 0) key = {{KEY_EXTENDED, SCAN_F1}, 2};
     if (std::strcmp(name, "kent") == 0) key = {{0x0D, 0}, 1};
     sequences.push_back({bytes, key});
   }

@@ -28,9 +28,10 @@ bool is_introducer(uint8_t b) {
 using Key = TerminalKeys::Key;
 constexpr Key NO_MEANING = {{KEY_EXTENDED, SCAN_NONE}, 2};
 
-// PgUp, PgDn, the Up and Down arrows (in both cursor-key modes) and keypad
-// Enter as most terminals send them, for where the terminal's description
-// does not name them: the introducer (CSI or SS3) and what follows it.
+// PgUp, PgDn, the Up and Down arrows and Home and End (in both cursor-key
+// modes, and as the editing keypad sends them), F1 and keypad Enter as most
+// terminals send them, for where the terminal's description does not name
+// them: the introducer (CSI or SS3) and what follows it.
 struct Standard {
   uint8_t introducer;
   std::string_view rest;
@@ -43,6 +44,16 @@ constexpr Standard STANDARD[] = {
     {'[', "B", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
     {'O', "A", {{KEY_EXTENDED, SCAN_UP}, 2}},
     {'O', "B", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
+    {'[', "H", {{KEY_EXTENDED, SCAN_HOME}, 2}},
+    {'O', "H", {{KEY_EXTENDED, SCAN_HOME}, 2}},
+    {'[', "1~", {{KEY_EXTENDED, SCAN_HOME}, 2}},
+    {'[', "7~", {{KEY_EXTENDED, SCAN_HOME}, 2}},
+    {'[', "F", {{KEY_EXTENDED, SCAN_END}, 2}},
+    {'O', "F", {{KEY_EXTENDED, SCAN_END}, 2}},
+    {'[', "4~", {{KEY_EXTENDED, SCAN_END}, 2}},
+    {'[', "8~", {{KEY_EXTENDED, SCAN_END}, 2}},
+    {'O', "P", {{KEY_EXTENDED, SCAN_F1}, 2}},
+    {'[', "11~", {{KEY_EXTENDED, SCAN_F1}, 2}},
     {'O', "M", {{0x0D, 0}, 1}},
 };
 

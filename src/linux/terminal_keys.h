@@ -17,8 +17,9 @@ namespace tutor {
 // the decoder until more comes or the caller has waited the escape delay.
 //
 // What comes out: PgUp and PgDn as the extended keys 0x00 0x49 and 0x00
-// 0x51, the Up and Down arrows as 0x00 0x48 and 0x00 0x50; keypad Enter as
-// 0x0D; Delete (0x7F) as Backspace 0x08; every other
+// 0x51, the Up and Down arrows as 0x00 0x48 and 0x00 0x50, Home and End as
+// 0x00 0x47 and 0x00 0x4F, F1 as 0x00 0x3B; keypad Enter as 0x0D; Delete
+// (0x7F) as Backspace 0x08; every other
 // special key, Alt with a key, Ctrl-@ and each non-ASCII character as the
 // extended key 0x00 0x7F, which means nothing anywhere; an Escape alone as
 // 0x1B; other bytes as they are.

@@ -16,6 +16,9 @@ const Bytes PGUP = {0x00, 0x49};
 const Bytes PGDN = {0x00, 0x51};
 const Bytes UP = {0x00, 0x48};
 const Bytes DOWN = {0x00, 0x50};
+const Bytes HOME = {0x00, 0x47};
+const Bytes END = {0x00, 0x4F};
+const Bytes F1 = {0x00, 0x3B};
 const Bytes NONE = {0x00, 0x7F};
 
 Bytes cat(std::initializer_list<Bytes> parts) {
@@ -61,8 +64,14 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
       {"keypad Enter", "\x1bOM", {0x0D}},
       {"Up and Down in either cursor-key mode", "\x1b[A\x1b[B\x1bOA\x1bOB",
        cat({UP, DOWN, UP, DOWN})},
-      {"Left, Right, Home and function keys", "\x1b[D\x1bOC\x1b[H\x1bOP\x1b[15~",
+      {"Home and End in either cursor-key mode", "\x1b[H\x1b[F\x1bOH\x1bOF",
+       cat({HOME, END, HOME, END})},
+      {"Home and End of the editing keypad", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       cat({HOME, END, HOME, END})},
+      {"F1 as SS3 and as CSI", "\x1bOP\x1b[11~", cat({F1, F1})},
+      {"Left, Right and other function keys", "\x1b[D\x1bOC\x1bOQ\x1b[12~\x1b[15~",
        cat({NONE, NONE, NONE, NONE, NONE})},
+      {"Ctrl with Home, Shift with F1", "\x1b[1;5H\x1b[1;2P", cat({NONE, NONE})},
       {"a modified key is one key",
        "\x1b[1;5A"
        "q",
@@ -175,11 +184,11 @@ TEST(TerminalKeys, TheTerminalsOwnSequencesComeFirst) {
   TerminalKeys keys;
   // As a console might send F1, and PgUp and PgDn of its own.
   const TerminalKeys::Key none = {{0x00, 0x7F}, 2};
-  keys.set_sequences({{"\x1b[[A", none},
+  keys.set_sequences({{"\x1b[[A", {{0x00, 0x3B}, 2}},
                       {"\x1b[V", {{0x00, 0x49}, 2}},
                       {"\x1b[U", {{0x00, 0x51}, 2}},
                       {"\x1b[5~", none}});
-  EXPECT_EQ(decode(keys, {"\x1b[[Aq"}).after_delay, cat({NONE, {'q'}}));
+  EXPECT_EQ(decode(keys, {"\x1b[[Aq"}).after_delay, cat({F1, {'q'}}));
   EXPECT_EQ(decode(keys, {"\x1b[V\x1b[U"}).after_delay, cat({PGUP, PGDN}));
   EXPECT_EQ(decode(keys, {"\x1b[5~"}).after_delay, NONE);
   // "\x1b[[" could still become F1.

@@ -17,8 +17,11 @@ namespace tutor {
 // What read_key_byte gives for a special key: KEY_EXTENDED, then its scan
 // code. The Up and Down arrows scroll as U and D do.
 constexpr uint8_t KEY_EXTENDED = 0x00;
+constexpr uint8_t SCAN_F1 = 0x3B;
+constexpr uint8_t SCAN_HOME = 0x47;
 constexpr uint8_t SCAN_UP = 0x48;
 constexpr uint8_t SCAN_PGUP = 0x49;
+constexpr uint8_t SCAN_END = 0x4F;
 constexpr uint8_t SCAN_DOWN = 0x50;
 constexpr uint8_t SCAN_PGDN = 0x51;
 constexpr uint8_t SCAN_NONE = 0x7F;  // a special key that means nothing anywhere

@@ -37,6 +37,39 @@ int play_line(int row) {
   }
 }
 
+// What an S3 page shows of its text: the line on the region's top row, and
+// the first line below its bottom row (the page's end byte when none is left).
+struct Region {
+  uint8_t* top;
+  uint8_t* bottom;
+};
+
+// Moves the text up one line, bringing the next line in at the bottom; false
+// when the last line is on the bottom row already.
+bool region_down(Region& region) {
+  uint8_t* found = next_line(region.bottom);
+  if (found == nullptr) return false;
+  scroll_up(FIRST_TEXT_ROW, LAST_REGION_ROW);
+  text_ptr = region.bottom;
+  draw_whole_line(LAST_REGION_ROW);
+  region.top = next_line(region.top);
+  region.bottom = found;
+  return true;
+}
+
+// Moves the text down one line, bringing the line before in at the top;
+// false when the first line is on the top row already.
+bool region_up(Region& region) {
+  uint8_t* found = prev_line(region.top);
+  if (found == nullptr) return false;
+  scroll_down(FIRST_TEXT_ROW, LAST_REGION_ROW);
+  text_ptr = found;
+  draw_whole_line(FIRST_TEXT_ROW);
+  region.bottom = prev_line(region.bottom);
+  region.top = found;
+  return true;
+}
+
 }  // namespace
 
 int draw_rows(int last_row) {
@@ -61,29 +94,23 @@ int run_live_region() {
 }
 
 int scroll_region() {
-  uint8_t* region_top = cur_page->text + 1;
-  uint8_t* region_bottom = text_ptr;
+  Region region = {cur_page->text + 1, text_ptr};
   for (;;) {
     int command = read_command();
     if (ends_page(command)) return command;
-    if (command == CMD_SCROLL_DOWN) {
-      uint8_t* found = next_line(region_bottom);
-      if (found == nullptr) continue;  // the last line is on row 21 already
-      scroll_up(FIRST_TEXT_ROW, LAST_REGION_ROW);
-      text_ptr = region_bottom;
-      draw_whole_line(LAST_REGION_ROW);
-      region_top = next_line(region_top);
-      region_bottom = found;
-    } else if (command == CMD_SCROLL_UP) {
-      uint8_t* found = prev_line(region_top);
-      if (found == nullptr) continue;  // the first line is on row 2 already
-      scroll_down(FIRST_TEXT_ROW, LAST_REGION_ROW);
-      text_ptr = found;
-      draw_whole_line(FIRST_TEXT_ROW);
-      region_bottom = prev_line(region_bottom);
-      region_top = found;
-    } else {
-      beep();
+    // At either end of the text the keys do nothing, without a beep.
+    switch (command) {
+      case CMD_SCROLL_DOWN: region_down(region); break;
+      case CMD_SCROLL_UP: region_up(region); break;
+      case CMD_SCROLL_END:
+        while (region_down(region)) {
+        }
+        break;
+      case CMD_SCROLL_HOME:
+        while (region_up(region)) {
+        }
+        break;
+      default: beep();
     }
   }
 }

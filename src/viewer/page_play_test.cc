@@ -59,7 +59,11 @@ const KeyCase KEYS[] = {
     {"1", "1", CMD_TOPIC_1, {BEEPS, BEEPS, BEEPS, BEEPS, BEEPS}},
     {"H", "h", CMD_ORDER, {BEEPS, BEEPS, BEEPS, BEEPS, BEEPS}},
     {"x", "x", CMD_NONE, {BEEPS, BEEPS, BEEPS, BEEPS, BEEPS}},
-    {"F1", std::string("\0\x3b", 2), CMD_NONE, {BEEPS, BEEPS, BEEPS, BEEPS, BEEPS}},
+    {"?", "?", CMD_HELP, {ENDS, ENDS, ENDS, ENDS, ENDS}},
+    {"F1", std::string("\0\x3b", 2), CMD_HELP, {ENDS, ENDS, ENDS, ENDS, ENDS}},
+    {"Home", std::string("\0\x47", 2), CMD_SCROLL_HOME, {BEEPS, BEEPS, BEEPS, BEEPS, QUIET}},
+    {"End", std::string("\0\x4f", 2), CMD_SCROLL_END, {BEEPS, BEEPS, BEEPS, BEEPS, QUIET}},
+    {"F2", std::string("\0\x3c", 2), CMD_NONE, {BEEPS, BEEPS, BEEPS, BEEPS, BEEPS}},
 };
 
 std::string middle_of_three(const char* page) {
@@ -204,6 +208,9 @@ TEST(LiveRegion, APausedLineGoesOnAtTheSameRowWithoutScrolling) {
   EXPECT_EQ(after.text(21), "");
 }
 
+const std::string HOME("\0\x47", 2);
+const std::string END("\0\x4f", 2);
+
 // A scrollable page of 25 lines; `keys` then R.
 struct ScrollCase {
   std::string keys;
@@ -223,6 +230,14 @@ TEST(ScrollRegion, MovesOneLinePerKeyAndStopsQuietlyAtBothEnds) {
       {"dddddddduuuuuuuu", 1},
       {"ddud", 3},
       {"ddudu", 2},
+      // Home and End: all the way, as many U or D would go.
+      {HOME, 1},
+      {END, 6},
+      {"ddd" + END, 6},
+      {END + END, 6},
+      {END + "u", 5},
+      {END + HOME, 1},
+      {"dd" + HOME + "d", 2},
   };
   for (const ScrollCase& c : cases) {
     SCOPED_TRACE("keys \"" + c.keys + "\"");
@@ -238,12 +253,15 @@ TEST(ScrollRegion, MovesOneLinePerKeyAndStopsQuietlyAtBothEnds) {
 }
 
 TEST(ScrollRegion, ALastLineWithoutLineEndNeverScrollsIn) {
-  PagePlayer p;
-  p.type("ddR");
-  p.play("Scroll\n~S3 Unended\n" + numbered_lines(1, 21) + "unended");
-  EXPECT_EQ(p.text(2), "line 2");
-  EXPECT_EQ(p.text(21), "line 21");
-  EXPECT_EQ(p.s.fake.bells, 0);
+  for (const std::string& keys : {std::string("dd"), END}) {
+    SCOPED_TRACE("keys \"" + keys + "\"");
+    PagePlayer p;
+    p.type(keys + "R");
+    p.play("Scroll\n~S3 Unended\n" + numbered_lines(1, 21) + "unended");
+    EXPECT_EQ(p.text(2), "line 2");
+    EXPECT_EQ(p.text(21), "line 21");
+    EXPECT_EQ(p.s.fake.bells, 0);
+  }
 }
 
 TEST(ScrollRegion, LinesKeepTheirColoursWhenScrolledInEitherWay) {

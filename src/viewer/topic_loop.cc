@@ -6,6 +6,7 @@
 #include "content/topic.h"
 #include "devices/printer.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "navigation/navigation.h"
 #include "viewer/viewer.h"
 
@@ -15,7 +16,8 @@ bool ends_page(int command) {
   switch (command) {
     case CMD_RETURN:
     case CMD_GO_TO_PAGE:
-    case CMD_PRINT: return true;
+    case CMD_PRINT:
+    case CMD_HELP: return true;
     case CMD_NEXT_PAGE: return has_next_page();
     case CMD_BACK_UP: return !on_first_page();
     default: return false;
@@ -31,6 +33,7 @@ void next_opr(int command) {
     case CMD_BACK_UP: cur_page--; break;
     case CMD_GO_TO_PAGE: go_to_page(); break;
     case CMD_PRINT: print_page(); break;
+    case CMD_HELP: show_help(HelpPlace::page); break;
     default: internal_error(ERROR_BAD_COMMAND);
   }
 }

@@ -96,10 +96,12 @@ TEST(EndsPage, FollowsThePlaceOfThePage) {
     EXPECT_TRUE(ends_page(CMD_RETURN));
     EXPECT_TRUE(ends_page(CMD_GO_TO_PAGE));
     EXPECT_TRUE(ends_page(CMD_PRINT));
+    EXPECT_TRUE(ends_page(CMD_HELP));
     EXPECT_EQ(ends_page(CMD_NEXT_PAGE), p.next);
     EXPECT_EQ(ends_page(CMD_BACK_UP), p.back);
     for (int command : {CMD_NONE, CMD_PAUSE, CMD_RESUME, CMD_QUIT, CMD_SCROLL_UP, CMD_SCROLL_DOWN,
-                        CMD_TOPIC_1, CMD_TOPIC_2, CMD_TOPIC_3, CMD_TOPIC_4, CMD_ORDER, CMD_ENTER})
+                        CMD_TOPIC_1, CMD_TOPIC_2, CMD_TOPIC_3, CMD_TOPIC_4, CMD_ORDER, CMD_ENTER,
+                        CMD_SCROLL_HOME, CMD_SCROLL_END})
       EXPECT_FALSE(ends_page(command)) << "command " << command;
   }
   // A topic of one page is both first and last.
@@ -185,6 +187,34 @@ TEST_F(TopicLoop, PrintAndGoToPageWithoutChoicePlayThePageAgain) {
   type("\r");  // no page chosen
   type("r");   // page 2 again, at its wait once more
   run("Replay\n~S1 One\nfirst\n~S1 Two\nwait here~WI\nafter\n~S1 Three\nthird\n");
+  EXPECT_EQ(s.fake.bells, 0);
+  EXPECT_EQ(s.fake.keys_left(), 0u);
+  EXPECT_EQ(s.fake.row(2).substr(0, 10), "wait here ");
+  EXPECT_EQ(s.fake.row(3), std::string(80, ' '));  // stopped before "after"
+  EXPECT_EQ(s.fake.row(0).substr(72), "page 2  ");
+}
+
+const char REPLAY[] = "Replay\n~S1 One\nfirst\n~S1 Two\nwait here~WI\nafter\n~S1 Three\nthird\n";
+
+TEST_F(TopicLoop, HelpShowsTheKeysOfAPageUntilAnyKey) {
+  type(" ");  // to page 2, which stops at its wait
+  type("?");  // ends the page during the wait
+  EXPECT_THROW(run(REPLAY), KeysExhausted);
+  EXPECT_NE(s.fake.row(0).find("Keys of a page"), std::string::npos);
+  EXPECT_NE(s.fake.screen().find("Home"), std::string::npos);
+  EXPECT_TRUE(s.fake.display_enabled);
+  EXPECT_EQ(s.fake.bells, 0);
+}
+
+TEST_F(TopicLoop, AfterHelpThePagePlaysAgain) {
+  const std::string f1("\0\x3b", 2);
+  type(" ");   // to page 2, which stops at its wait
+  type("?");   // help
+  type("\r");  // any key returns; page 2 again from its start: the same wait
+  type(f1);    // help again, by F1
+  type(f1);    // F1 also returns, read whole
+  type("r");   // page 2 again, at its wait once more
+  run(REPLAY);
   EXPECT_EQ(s.fake.bells, 0);
   EXPECT_EQ(s.fake.keys_left(), 0u);
   EXPECT_EQ(s.fake.row(2).substr(0, 10), "wait here ");

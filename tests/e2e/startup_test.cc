@@ -229,7 +229,7 @@ TEST(Keys, EachSpecialKeyIsOneKeyWithoutMeaning) {
   PtySession& s = *run.tutor;
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   int bells = 0;
-  for (const char* key : {"\x1b[A", "\x1bOP", "\x1b[1;5A", "\x1b[15~", "\x1b\x31", "\x1bq", "\x1b",
+  for (const char* key : {"\x1b[A", "\x1bOQ", "\x1b[1;5A", "\x1b[15~", "\x1b\x31", "\x1bq", "\x1b",
                           "ä", "€", "\x1b[5~"}) {
     s.send(key);
     bells++;
