@@ -1,15 +1,18 @@
-// The real tutor against less in a pseudo-terminal: bytes, latency, writes, idle CPU, memory.
+// The real tutor against less in a pseudo-terminal: bytes, instructions, latency, writes, memory.
 //
 // Usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]
+//        peer_bench --instructions
 //
 // Both programs run on the same text, in an 80 x 25 pseudo-terminal with the
 // same TERM, their output read through libvterm. The text is made of the
 // lines of the bundled topics: packed as a topic of its own for the tutor
 // (S1 pages, an S3 page, an S2 page whose last lines scroll in one by one, a
-// page with a four-second pause) and written plainly for less. Writes are
-// counted with strace, peak memory with /usr/bin/time -v. The figures go to
-// RESULTS.md; the exit status is 0 when every goal is met, 1 when one is
-// not, 2 when a measurement could not be made.
+// page with a four-second pause) and written plainly for less. Instructions
+// are counted with callgrind, writes with strace, peak memory with
+// /usr/bin/time -v. The figures go to RESULTS.md (with --instructions: only
+// the instructions per change, to standard output); the exit status is 0
+// when every goal is met, 1 when one is not, 2 when a measurement could not
+// be made.
 #include <poll.h>
 #include <pty.h>
 #include <sys/utsname.h>
@@ -375,9 +378,14 @@ void less_to_line(e2e::PtySession& l, int line) {
 // page turns forth and back, one-line scrolls down and up over the lines of
 // the S3 page, the lines that enter the S2 region, then the four-second
 // pause and a page waiting for a key. With `measure_idle` false the waits
-// that only measure time are left out.
-void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool measure_idle,
-              Figures& tf, Figures& lf) {
+// that only measure time are left out. With a `cat` session, a key goes to it
+// after each pair of timed keys: the floor of those latencies, taken at the
+// same moments.
+void run_both(e2e::PtySession& t, e2e::PtySession& l, e2e::PtySession* cat, const Fixture& f,
+              bool measure_idle, Figures& tf, Figures& lf, Figures& cf) {
+  auto floor = [&](std::vector<Change>& v) {
+    if (cat != nullptr) v.push_back(press(*cat, "x"));
+  };
   wait_text(t, "Press M");
   t.send("c");
   if (!t.wait_until([&] { return !t.contains("Press M"); })) fail("no logo", &t);
@@ -405,11 +413,13 @@ void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool mea
       tf.page_turns.push_back(press(t, " "));
       tutor_page(page);
       lf.page_turns.push_back(press(l, " "));
+      floor(cf.page_turns);
     }
     for (int page = S1_PAGES - 1; page >= 1; page--) {
       tf.page_turns.push_back(press(t, "b"));
       tutor_page(page);
       lf.page_turns.push_back(press(l, "b"));
+      floor(cf.page_turns);
     }
     if (!row_is(l, 0, f.s1[0].front())) fail("less did not page back to the top", &l);
   }
@@ -427,6 +437,7 @@ void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool mea
   for (int i = 0; i < S3_SCROLLS; i++) {
     tf.scroll_down.push_back(press(t, "d"));
     lf.scroll_down.push_back(press(l, "j"));
+    floor(cf.scroll_down);
   }
   if (!row_is(t, 21, f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("D did not scroll", &t);
   if (!row_is(l, LESS_ROWS - 1, f.s3[REGION_ROWS - 1 + S3_SCROLLS])) fail("j did not scroll", &l);
@@ -434,6 +445,7 @@ void run_both(e2e::PtySession& t, e2e::PtySession& l, const Fixture& f, bool mea
   for (int i = 0; i < S3_SCROLLS; i++) {
     tf.scroll_up.push_back(press(t, "u"));
     lf.scroll_up.push_back(press(l, "k"));
+    floor(cf.scroll_up);
   }
   if (!row_is(t, 2, f.s3[0])) fail("U did not scroll back", &t);
   if (!row_is(l, 0, f.s3[0])) fail("k did not scroll back", &l);
@@ -695,24 +707,220 @@ struct Startup {
   std::vector<double> tutor_ms;
   std::vector<double> less_ms;
   std::vector<double> round_trip_ms;
-  std::vector<double> quiet_echo_ms;
 };
 
-// Milliseconds for one key to come back from `cat` in raw mode, pressed as
-// the programs' keys are, after the same quiet: the wake-ups of an idle
-// machine and the pseudo-terminal's work, with a program that does nothing
-// but read the key and write it back.
-std::vector<double> quiet_echoes() {
+// `cat` in raw mode, which reads each key and writes it straight back: its
+// keys, pressed as the programs' are, after the same quiet, take the wake-ups
+// of an idle machine and the pseudo-terminal's work and nothing else.
+e2e::SessionOptions cat_options() {
   e2e::SessionOptions o;
   o.program = "/bin/sh";
   o.args = {"-c", "stty raw -echo && echo ready && exec cat"};
   o.before = "$ cat";
-  e2e::PtySession s(o);
-  wait_text(s, "ready");
-  std::vector<double> times;
-  times.reserve(S3_SCROLLS);
-  for (int i = 0; i < S3_SCROLLS; i++) times.push_back(press(s, "x").latency_ms);
-  return times;
+  return o;
+}
+
+std::string fmt(const char* format, double value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, value);
+  return buf;
+}
+
+// --- Instructions per change, counted by callgrind. ---
+
+// Under callgrind a change takes many times as long: the quiet that tells
+// that it is drawn whole is longer.
+constexpr milliseconds SLOW_QUIET = 300ms;
+constexpr milliseconds SLOW_LIMIT = 60s;
+constexpr int TURNS = 2 * 2 * (S1_PAGES - 1);  // forth and back through the S1 pages, twice
+
+// A key, and what the screen shows once its change is drawn.
+struct Step {
+  std::string key;
+  std::function<bool(const e2e::PtySession&)> shown;
+};
+using Steps = std::vector<Step>;
+
+// How a program is started and ended in a counted run.
+struct Counted {
+  e2e::SessionOptions options;
+  std::string first_text;  // on the first screen
+  Steps start;             // to where every run begins
+  Steps finish;            // before the key that ends it
+  std::string quit;
+};
+
+// The instructions a run executed in user space: the summary line of
+// callgrind's output file.
+long long callgrind_total(const std::string& path) {
+  std::ifstream in(path);
+  long long total = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("summary:", 0) == 0) return std::atoll(line.c_str() + 8);
+    if (line.rfind("totals:", 0) == 0) total = std::atoll(line.c_str() + 7);
+  }
+  return total;
+}
+
+// Runs the program under callgrind through the steps, each key sent only
+// once the change before it is drawn (a key read together with the one
+// before would spare a drawing), and gives the instructions of the run.
+long long run_counted(const Counted& p, const std::string& valgrind, const Steps& steps,
+                      const std::string& out_file) {
+  e2e::PtySession s(
+      wrapped(p.options, valgrind, {"--tool=callgrind", "-q", "--callgrind-out-file=" + out_file}));
+  wait_text(s, p.first_text, SLOW_LIMIT);
+  read_until_quiet(s, Clock::now(), SLOW_QUIET);
+  for (const Step& step : steps) {
+    s.send(step.key);
+    if (!s.wait_until([&] { return step.shown(s); }, SLOW_LIMIT))
+      fail("under callgrind, no change after the key \"" + step.key + "\"", &s);
+    read_until_quiet(s, Clock::now(), SLOW_QUIET);
+  }
+  s.send(p.quit);
+  int status = s.wait_exit(SLOW_LIMIT);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("a program under callgrind did not end cleanly", &s);
+  long long total = callgrind_total(out_file);
+  if (total <= 0) fail("no instruction count in " + out_file);
+  return total;
+}
+
+// The instructions of each of the `counted` changes: a run through `before`
+// and them, less a run through `before` alone, over their number.
+double per_change(const Counted& p, const std::string& valgrind, const Steps& before,
+                  const Steps& counted, const std::string& out_file) {
+  Steps with = p.start;
+  with.insert(with.end(), before.begin(), before.end());
+  Steps without = with;
+  with.insert(with.end(), counted.begin(), counted.end());
+  with.insert(with.end(), p.finish.begin(), p.finish.end());
+  without.insert(without.end(), p.finish.begin(), p.finish.end());
+  long long a = run_counted(p, valgrind, with, out_file + ".with");
+  long long b = run_counted(p, valgrind, without, out_file + ".without");
+  return static_cast<double>(a - b) / static_cast<double>(counted.size());
+}
+
+// Where a program's callgrind output goes: the workspace, or with
+// PEER_BENCH_CALLGRIND set, that folder, kept for callgrind_annotate.
+std::string callgrind_file(const Workspace& w, const std::string& program) {
+  const char* keep = std::getenv("PEER_BENCH_CALLGRIND");
+  if (keep == nullptr || *keep == 0) return w.dir.file(program + ".callgrind");
+  std::filesystem::create_directories(keep);
+  return std::string(keep) + "/" + program + ".callgrind";
+}
+
+struct Instructions {
+  double page_turn = 0;
+  double scroll_down = 0;
+  double scroll_up = 0;
+};
+
+// The page turns go forth through the S1 pages and back, twice: whether a
+// turn goes forth, and the page it leads to.
+bool turns_forth(int turn) { return turn % (2 * (S1_PAGES - 1)) < S1_PAGES - 1; }
+int turned_to(int turn) {
+  int i = turn % (2 * (S1_PAGES - 1));
+  return turns_forth(turn) ? i + 2 : 2 * (S1_PAGES - 1) - i;
+}
+
+Instructions tutor_instructions(const Workspace& w, const Fixture& f, const std::string& valgrind) {
+  Counted p;
+  p.options = tutor_options(w.tutorial);
+  p.first_text = "Press M";
+  auto page = [&f](int n) {
+    return [&f, n](const e2e::PtySession& s) {
+      return s.contains(header_page(n)) && row_is(s, 2, f.s1[n - 1].front()) &&
+             row_is(s, 22, f.s1[n - 1].back());
+    };
+  };
+  auto menu = [](const e2e::PtySession& s) { return s.contains(MENU_TEXT); };
+  p.start = {{"c", [](const e2e::PtySession& s) { return !s.contains("Press M"); }},
+             {" ", menu},
+             {"1", page(1)}};
+  p.finish = {{"r", menu}};
+  p.quit = "q";
+
+  Steps turns;
+  for (int i = 0; i < TURNS; i++) turns.push_back({turns_forth(i) ? " " : "b", page(turned_to(i))});
+  // To the S3 page, whose rows 2 to 21 show its lines from `top` on.
+  auto s3_from = [&f](int top) {
+    return [&f, top](const e2e::PtySession& s) {
+      return s.contains("U or PgUp") && row_is(s, 2, f.s3[top]) &&
+             row_is(s, 21, f.s3[top + REGION_ROWS - 1]);
+    };
+  };
+  Steps to_s3;
+  for (int n = 2; n <= S1_PAGES; n++) to_s3.push_back({" ", page(n)});
+  to_s3.push_back({" ", s3_from(0)});
+  Steps down, up;
+  for (int i = 1; i <= S3_SCROLLS; i++) down.push_back({"d", s3_from(i)});
+  for (int i = S3_SCROLLS - 1; i >= 0; i--) up.push_back({"u", s3_from(i)});
+  Steps to_s3_end = to_s3;
+  to_s3_end.insert(to_s3_end.end(), down.begin(), down.end());
+
+  std::string out = callgrind_file(w, "tutor");
+  Instructions n;
+  n.page_turn = per_change(p, valgrind, {}, turns, out + ".page_turn");
+  n.scroll_down = per_change(p, valgrind, to_s3, down, out + ".scroll_down");
+  n.scroll_up = per_change(p, valgrind, to_s3_end, up, out + ".scroll_up");
+  return n;
+}
+
+Instructions less_instructions(const Workspace& w, const Fixture& f, const Paths& paths,
+                               const std::string& valgrind) {
+  std::vector<std::string> plain;
+  std::istringstream in(f.plain);
+  for (std::string line; std::getline(in, line);) plain.push_back(line);
+  // Line `line` (1-based) of the text on the top row.
+  auto top_is = [&plain](int line) {
+    return [&plain, line](const e2e::PtySession& s) { return row_is(s, 0, plain[line - 1]); };
+  };
+  Counted p;
+  p.options = less_options(paths, w.text);
+  p.first_text = plain[0];
+  p.quit = "q";
+
+  Steps turns;
+  for (int i = 0; i < TURNS; i++)
+    turns.push_back({turns_forth(i) ? " " : "b", top_is(1 + LESS_ROWS * (turned_to(i) - 1))});
+  // The S3 page's lines in the same rows as in the tutor: its line 20 on the
+  // bottom row, and its first line on the top row.
+  int s3_shown = f.s3_first + REGION_ROWS - LESS_ROWS;
+  Steps to_s3 = {{std::to_string(s3_shown) + "g", top_is(s3_shown)}};
+  Steps to_s3_end = {
+      {std::to_string(f.s3_first + S3_SCROLLS) + "g", top_is(f.s3_first + S3_SCROLLS)}};
+  Steps down, up;
+  for (int i = 1; i <= S3_SCROLLS; i++) down.push_back({"j", top_is(s3_shown + i)});
+  for (int i = S3_SCROLLS - 1; i >= 0; i--) up.push_back({"k", top_is(f.s3_first + i)});
+
+  std::string out = callgrind_file(w, "less");
+  Instructions n;
+  n.page_turn = per_change(p, valgrind, {}, turns, out + ".page_turn");
+  n.scroll_down = per_change(p, valgrind, to_s3, down, out + ".scroll_down");
+  n.scroll_up = per_change(p, valgrind, to_s3_end, up, out + ".scroll_up");
+  return n;
+}
+
+// The goal: instructions per change at most this share of less's.
+constexpr double INSTRUCTIONS_OF_LESS = 0.5;
+
+void write_instructions(std::ostream& o, const Instructions& t, const Instructions& l,
+                        bool& all_met) {
+  o << "| change | tutor | less | tutor / less | goal (at most " << INSTRUCTIONS_OF_LESS
+    << " x less) |\n|---|---|---|---|---|\n";
+  auto row = [&](const std::string& what, double x, double y) {
+    bool met = x <= INSTRUCTIONS_OF_LESS * y;
+    all_met &= met;
+    o << "| " << what << " | " << fmt("%.0f", x) << " | " << fmt("%.0f", y) << " | "
+      << fmt("%.2f", x / y) << " | " << (met ? "met" : "**not met**") << " |\n";
+  };
+  row("a page turn: Space and B (tutor), Space and b (less), mean of " + std::to_string(TURNS),
+      t.page_turn, l.page_turn);
+  row("one line of S3 scrolling down: D (tutor), j (less), mean of " + std::to_string(S3_SCROLLS),
+      t.scroll_down, l.scroll_down);
+  row("one line of S3 scrolling up: U (tutor), k (less), mean of " + std::to_string(S3_SCROLLS),
+      t.scroll_up, l.scroll_up);
 }
 
 // --- The report. ---
@@ -730,12 +938,6 @@ double median_latency(const std::vector<Change>& v, double Change::*of = &Change
   std::sort(l.begin(), l.end());
   if (l.empty()) return 0;
   return l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2;
-}
-
-std::string fmt(const char* format, double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, value);
-  return buf;
 }
 
 std::string command_output(const std::string& command) {
@@ -776,9 +978,10 @@ double percentile_latency(const std::vector<Change>& v, double p) {
   return l[static_cast<size_t>(std::lround(p * static_cast<double>(l.size() - 1)))];
 }
 
-void write_results(const std::string& path, const Figures& t, const Figures& l,
-                   const WriteCount& tw, const WriteCount& lw, const Memory& m, const Startup& up,
-                   double compile_bps, Report& r) {
+void write_results(const std::string& path, const Figures& t, const Figures& l, const Figures& c,
+                   const Instructions& ti, const Instructions& li, const WriteCount& tw,
+                   const WriteCount& lw, const Memory& m, const Startup& up, double compile_bps,
+                   Report& r) {
   auto& o = r.out;
   utsname u{};
   uname(&u);
@@ -823,27 +1026,42 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
     << fmt("%.2f", per_tutor / per_less) << "). The one-line scrolls bring the same lines in "
     << "both programs.\n\n";
 
+  o << "## Instructions per change\n\n";
+  o << "User-space instructions counted by callgrind (valgrind's tool; the count does not "
+       "depend on the machine's load), each program in the pseudo-terminal on the same text "
+       "with the same keys, each key sent once the change before it is drawn. A figure is the "
+       "count of a run with the changes less that of the same run without them, over their "
+       "number: the reading of the key, the drawing and the write, nothing of the start or "
+       "the end.\n\n";
+  write_instructions(o, ti, li, r.all_met);
+  o << "\n";
+
   o << "## Latency from the key to the settled screen\n\n";
   o << "From the key written to the pseudo-terminal to the last byte of the change read from "
-       "it: the median, and in brackets the first and third quartiles.\n\n";
-  o << "| change | tutor | less | tutor / less | goal (at most " << SHARE_OF_LESS
-    << " x less) | first byte: tutor, less |\n|---|---|---|---|---|---|\n";
+       "it: the median, and in brackets the first and third quartiles. After each pair of keys, "
+       "one to the tutor and one to less, a key goes to `cat` in raw mode, which does nothing "
+       "but read it and write it back: its time is the floor under both programs at that "
+       "moment (the machine waking from the quiet before every key, the pseudo-terminal's "
+       "work). What lies above the floor, the median of the program less the median of `cat`, "
+       "is the program's own work.\n\n";
+  o << "| change | tutor | less | `cat`, the floor | tutor above the floor | less above the floor "
+       "| tutor / less, above the floor | goal (at most "
+    << SHARE_OF_LESS << " x less) |\n|---|---|---|---|---|---|---|---|\n";
   auto latency_row = [&](const std::string& what, const std::vector<Change>& a,
-                         const std::vector<Change>& b) {
-    double x = median_latency(a), y = median_latency(b);
+                         const std::vector<Change>& b, const std::vector<Change>& floor) {
+    double x = median_latency(a), y = median_latency(b), z = median_latency(floor);
     auto spread = [&](const std::vector<Change>& v) {
-      return " (" + fmt("%.2f", percentile_latency(v, 0.25)) + " to " +
-             fmt("%.2f", percentile_latency(v, 0.75)) + ")";
+      return fmt("%.3f", median_latency(v)) + " ms (" + fmt("%.3f", percentile_latency(v, 0.25)) +
+             " to " + fmt("%.3f", percentile_latency(v, 0.75)) + ")";
     };
-    o << "| " << what << ", " << a.size() << " of each | " << fmt("%.2f", x) << " ms" << spread(a)
-      << " | " << fmt("%.2f", y) << " ms" << spread(b) << " | " << fmt("%.2f", x / y) << " | "
-      << r.verdict(x <= SHARE_OF_LESS * y) << " | "
-      << fmt("%.2f", median_latency(a, &Change::first_byte_ms)) << " ms, "
-      << fmt("%.2f", median_latency(b, &Change::first_byte_ms)) << " ms |\n";
+    o << "| " << what << ", " << a.size() << " of each | " << spread(a) << " | " << spread(b)
+      << " | " << spread(floor) << " | " << fmt("%.3f", x - z) << " ms | " << fmt("%.3f", y - z)
+      << " ms | " << fmt("%.2f", (x - z) / (y - z)) << " | "
+      << r.verdict(x - z <= SHARE_OF_LESS * (y - z)) << " |\n";
   };
-  latency_row("a page turn", t.page_turns, l.page_turns);
-  latency_row("a one-line scroll down", t.scroll_down, l.scroll_down);
-  latency_row("a one-line scroll up", t.scroll_up, l.scroll_up);
+  latency_row("a page turn", t.page_turns, l.page_turns, c.page_turns);
+  latency_row("a one-line scroll down", t.scroll_down, l.scroll_down, c.scroll_down);
+  latency_row("a one-line scroll up", t.scroll_up, l.scroll_up, c.scroll_up);
   auto quartiles = [&](const std::vector<double>& v) {
     std::vector<double> sorted = v;
     std::sort(sorted.begin(), sorted.end());
@@ -853,16 +1071,10 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
     return fmt("%.2f", median(v)) + " ms (" + fmt("%.2f", at(0.25)) + " to " +
            fmt("%.2f", at(0.75)) + ")";
   };
-  o << "\nThe physical floor: one byte written to a pseudo-terminal and sent straight back by a "
-       "process in raw mode reads back after "
+  o << "\nWithout the quiet before each key, one byte written to a pseudo-terminal and sent "
+       "straight back by a process in raw mode reads back after "
     << quartiles(up.round_trip_ms) << ", the median of " << up.round_trip_ms.size()
-    << " round trips. Every latency above is that and the program's own work.\n";
-  o << "\nAfter the quiet that comes before every key here, the same trip takes longer: the "
-       "machine has gone idle and must wake the program and the reader. `cat` in raw mode, "
-       "which does nothing but read the key and write it back, pressed as the programs are, "
-       "answers after "
-    << quartiles(up.quiet_echo_ms) << ", the median of " << up.quiet_echo_ms.size()
-    << " keys. That is the floor the latencies above stand on; the rest is the program's.\n";
+    << " round trips in a row.\n";
   o << "\nThe tutor sends each change in one write; less sends a page in several and a "
        "one-line scroll in two, the erase of the line and then its text.\n";
 
@@ -932,45 +1144,71 @@ void write_results(const std::string& path, const Figures& t, const Figures& l,
   if (!file) fail("cannot write " + path);
 }
 
+// The fixture topic beside the bundled screens for the tutor, the same lines
+// for less, a copy of the bundled tutorial and the terminfo entry with Sync.
+void make_workspace(Workspace& w, Fixture& f) {
+  w.tutorial = w.dir.file("fixture");
+  w.bundled = w.dir.file("bundled");
+  w.terminfo = w.dir.file("terminfo");
+  std::filesystem::create_directories(w.tutorial);
+  std::filesystem::create_directories(w.terminfo);
+  std::filesystem::copy(TUTORIAL_DIR, w.bundled);
+  for (const char* name : {"LOGO.SCR", "MENU.SCR", "ORDER"})
+    std::filesystem::copy_file(std::string(TUTORIAL_DIR) + "/" + name, w.tutorial + "/" + name);
+
+  std::vector<std::string> pool;
+  for (const char* topic : {"INTRO", "LOGICDES", "ALARMDES", "GLOSSARY"}) {
+    auto lines = topic_lines(w.bundled + "/" + topic);
+    pool.insert(pool.end(), lines.begin(), lines.end());
+  }
+  f = make_fixture(pool);
+  w.dir.write("fixture/INTRO", tutor::encode_text(f.markup));
+  w.text = w.dir.file("fixture.txt");
+  w.dir.write("fixture.txt", f.plain);
+  w.dir.write("sync.ti",
+              "xterm-256color-sync|xterm-256color announcing synchronized output,\n"
+              "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n");
+  if (std::system(("tic -x -o '" + w.terminfo + "' '" + w.dir.file("sync.ti") + "'").c_str()) != 0)
+    fail("tic could not compile the terminfo entry");
+}
+
+void count_instructions(const Workspace& w, const Fixture& f, const Paths& paths, Instructions& t,
+                        Instructions& l) {
+  std::string valgrind = command_output("command -v valgrind");
+  if (valgrind.empty()) fail("valgrind is not installed");
+  std::fprintf(stderr, "peer_bench: instructions per change under callgrind ...\n");
+  t = tutor_instructions(w, f, valgrind);
+  l = less_instructions(w, f, paths, valgrind);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool instructions_only = argc == 2 && std::string(argv[1]) == "--instructions";
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]\n");
+    std::fprintf(stderr,
+                 "usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]\n"
+                 "       peer_bench --instructions\n");
     return 2;
   }
   try {
     Paths paths;
     paths.less = command_output("command -v less");
     if (paths.less.empty()) fail("less is not installed");
+    Workspace w;
+    Fixture f;
+    make_workspace(w, f);
+    Instructions ti, li;
+    if (instructions_only) {
+      count_instructions(w, f, paths, ti, li);
+      bool met = true;
+      std::ostringstream o;
+      write_instructions(o, ti, li, met);
+      std::fputs(o.str().c_str(), stdout);
+      return met ? 0 : 1;
+    }
     for (const std::string& tool : {paths.strace, paths.time})
       if (access(tool.c_str(), X_OK) != 0) fail(tool + " is not installed");
-
-    Workspace w;
-    w.tutorial = w.dir.file("fixture");
-    w.bundled = w.dir.file("bundled");
-    w.terminfo = w.dir.file("terminfo");
-    std::filesystem::create_directories(w.tutorial);
-    std::filesystem::create_directories(w.terminfo);
-    std::filesystem::copy(TUTORIAL_DIR, w.bundled);
-    for (const char* name : {"LOGO.SCR", "MENU.SCR", "ORDER"})
-      std::filesystem::copy_file(std::string(TUTORIAL_DIR) + "/" + name, w.tutorial + "/" + name);
-
-    std::vector<std::string> pool;
-    for (const char* topic : {"INTRO", "LOGICDES", "ALARMDES", "GLOSSARY"}) {
-      auto lines = topic_lines(w.bundled + "/" + topic);
-      pool.insert(pool.end(), lines.begin(), lines.end());
-    }
-    Fixture f = make_fixture(pool);
-    w.dir.write("fixture/INTRO", tutor::encode_text(f.markup));
-    w.text = w.dir.file("fixture.txt");
-    w.dir.write("fixture.txt", f.plain);
-    w.dir.write("sync.ti",
-                "xterm-256color-sync|xterm-256color announcing synchronized output,\n"
-                "\tSync=\\E[?2026%?%p1%{1}%-%tl%eh%;,\n\tuse=xterm-256color,\n");
-    if (std::system(("tic -x -o '" + w.terminfo + "' '" + w.dir.file("sync.ti") + "'").c_str()) !=
-        0)
-      fail("tic could not compile the terminfo entry");
 
     std::fprintf(stderr, "peer_bench: start-up and the pseudo-terminal's round trip ...\n");
     Startup up;
@@ -987,15 +1225,16 @@ int main(int argc, char** argv) {
         up.less_ms.push_back(l[0]);
       }
       up.round_trip_ms = pty_round_trips();
-      up.quiet_echo_ms = quiet_echoes();
     }
 
     std::fprintf(stderr, "peer_bench: bytes, latency and idle CPU, the tutor and less ...\n");
-    Figures t, l;
+    Figures t, l, c;
     {
       e2e::PtySession ts(tutor_options(w.tutorial));
       e2e::PtySession ls(less_options(paths, w.text));
-      run_both(ts, ls, f, true, t, l);
+      e2e::PtySession cs(cat_options());
+      wait_text(cs, "ready");
+      run_both(ts, ls, &cs, f, true, t, l, c);
       show_samples("tutor", ts.output(), {t.page_turns, t.scroll_down, t.scroll_up, t.s2_lines});
       show_samples("less", ls.output(), {l.page_turns, l.scroll_down, l.scroll_up, l.s2_lines});
     }
@@ -1016,11 +1255,13 @@ int main(int argc, char** argv) {
       };
       e2e::PtySession ts(wrapped(to, paths.strace, with_log(tutor_log)));
       e2e::PtySession ls(wrapped(less_options(paths, w.text), paths.strace, with_log(less_log)));
-      Figures tt, lt;
-      run_both(ts, ls, f, false, tt, lt);
+      Figures tt, lt, ct;
+      run_both(ts, ls, nullptr, f, false, tt, lt, ct);
       tw = count_writes(tt.all(), stdout_writes(tutor_log), ts.output());
       lw = count_writes(lt.all(), stdout_writes(less_log), ls.output());
     }
+
+    count_instructions(w, f, paths, ti, li);
 
     std::fprintf(stderr, "peer_bench: peak memory ...\n");
     Memory m = measure_memory(w, paths);
@@ -1029,7 +1270,7 @@ int main(int argc, char** argv) {
     if (argc == 3) compile_bps = bytes_per_second(slurp(argv[2]), "BM_CompileLargestTopic");
 
     Report r;
-    write_results(argv[1], t, l, tw, lw, m, up, compile_bps, r);
+    write_results(argv[1], t, l, c, ti, li, tw, lw, m, up, compile_bps, r);
     std::fputs(r.out.str().c_str(), stdout);
     return r.all_met ? 0 : 1;
   } catch (const std::exception& e) {

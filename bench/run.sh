@@ -3,7 +3,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-for p in less strace time libbenchmark-dev libvterm-dev; do
+for p in less strace time valgrind libbenchmark-dev libvterm-dev; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
     if [ "$(id -u)" = 0 ]; then
       apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "$p"
