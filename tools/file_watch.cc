@@ -15,16 +15,24 @@ FileWatch::~FileWatch() {
 
 bool FileWatch::open(const std::string& path, std::string* problem) {
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  folder_ = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
   name_ = slash == std::string::npos ? path : path.substr(slash + 1);
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ < 0) {
-    *problem = std::string("cannot watch files: ") + std::strerror(errno);
+    // EMFILE here is the limit of inotify instances, not of open files.
+    *problem = std::string("cannot watch files: ") +
+               (errno == EMFILE ? "the limit of inotify instances is reached "
+                                  "(fs.inotify.max_user_instances)"
+                                : std::strerror(errno));
     return false;
   }
   // A write in place ends in a close; a save by rename moves the new file in.
-  if (inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-    *problem = "cannot watch " + folder + ": " + std::strerror(errno);
+  if (inotify_add_watch(fd_, folder_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE_SELF) < 0) {
+    // ENOSPC here is the limit of inotify watches, not a full disk.
+    *problem = "cannot watch " + folder_ + ": " +
+               (errno == ENOSPC ? "the limit of inotify watches is reached "
+                                  "(fs.inotify.max_user_watches)"
+                                : std::strerror(errno));
     close(fd_);
     fd_ = -1;
     return false;
@@ -42,6 +50,11 @@ bool FileWatch::saved() {
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->len > 0 && name_ == event->name) found = true;
+      // The folder went: the kernel drops the watch, and nothing comes after.
+      if (event->mask & IN_DELETE_SELF) ended_ = "the folder " + folder_ + " was removed";
+      if (event->mask & IN_UNMOUNT) ended_ = "the folder " + folder_ + " was unmounted";
+      if ((event->mask & IN_IGNORED) && ended_.empty())
+        ended_ = "the folder " + folder_ + " is watched no more";
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }

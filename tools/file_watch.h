@@ -20,10 +20,15 @@ class FileWatch {
   // Reads every event that has come and gives whether one of them was the
   // file written and closed, or another file renamed onto its name.
   bool saved();
+  // Why watching has stopped for good (the folder was removed, say), once
+  // saved() has seen it; empty while it goes on.
+  const std::string& ended() const { return ended_; }
 
  private:
   int fd_ = -1;
+  std::string folder_;
   std::string name_;  // the file's name within its folder
+  std::string ended_;
 };
 
 }  // namespace tutor

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -44,6 +45,20 @@ TEST_F(Watch, OtherFilesAreNoSave) {
   write("other.txt", "x\n");
   ASSERT_EQ(rename(path("other.txt").c_str(), path("third.txt").c_str()), 0);
   EXPECT_FALSE(watch.saved());
+}
+
+TEST(WatchEnd, RemovingTheFolderEndsTheWatchWithItsReason) {
+  auto folder = std::make_unique<TempDir>();
+  std::string path = folder->file("topic.txt");
+  FileWatch watch;
+  std::string problem;
+  ASSERT_TRUE(watch.open(path, &problem)) << problem;
+  EXPECT_FALSE(watch.saved());
+  EXPECT_EQ(watch.ended(), "");
+  std::string name = folder->path().string();
+  folder.reset();
+  EXPECT_FALSE(watch.saved());
+  EXPECT_EQ(watch.ended(), "the folder " + name + "/ was removed");
 }
 
 TEST(WatchOpen, MissingFolderIsRefusedWithAReason) {

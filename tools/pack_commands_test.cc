@@ -99,7 +99,7 @@ TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
   Outcome missing = pack({"encode", path("none.txt"), path("DEST")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "tutor-pack: cannot open " + path("none.txt") + ": No such file or directory\n");
+            "tutor-pack: cannot read " + path("none.txt") + ": No such file or directory\n");
 
   write("src.txt", "T\n");
   Outcome unwritable = pack({"decode", path("src.txt"), path("no-dir/DEST")});
@@ -109,7 +109,7 @@ TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
 
   Outcome unreadable = pack({"check", path("none.txt")});
   EXPECT_EQ(unreadable.status, 1);
-  EXPECT_NE(unreadable.err.find("cannot open " + path("none.txt")), std::string::npos);
+  EXPECT_NE(unreadable.err.find("cannot read " + path("none.txt")), std::string::npos);
 }
 
 TEST(PackCommandLine, BadCommandLinesGiveUsage) {

@@ -1,68 +1,153 @@
 // tutor-pack's files: reading a command's input and writing its output.
 #include "pack_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "content/content.h"
+#include "linux/linux_content.h"
+
 namespace tutor {
 
-bool read_input(const std::string& path, PackStreams& io, std::string& data) {
-  std::FILE* f = path == "-" ? io.in : std::fopen(path.c_str(), "rb");
-  if (!f) {
-    io.err += "tutor-pack: cannot open " + path + ": " + std::strerror(errno) + "\n";
-    return false;
-  }
+namespace {
+
+// Reads `f` into `data`, at most one byte past MAX_CONTENT_BYTES; gives the
+// reason on failure, empty on success.
+std::string read_bounded(std::FILE* f, std::string& data) {
   char buffer[65536];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-  bool failed = std::ferror(f);
-  int saved_errno = errno;
-  if (f != io.in) std::fclose(f);
-  if (failed) {
-    io.err += "tutor-pack: cannot read " + path + ": " + std::strerror(saved_errno) + "\n";
-    return false;
+  while (data.size() <= MAX_CONTENT_BYTES && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    data.append(buffer, n);
+  if (std::ferror(f)) return std::strerror(errno);
+  if (data.size() > MAX_CONTENT_BYTES)
+    return "larger than " + std::to_string(MAX_CONTENT_BYTES >> 20) + " MiB";
+  return "";
+}
+
+bool write_all(int fd, const std::string& data) {
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
-// Writes DEST whole or not at all: a temporary file beside it, renamed over it.
-bool write_output(const std::string& path, const std::string& data, PackStreams& io) {
-  if (path == "-") {
-    io.out += data;
-    return true;
-  }
+// Opens `path` with `flags` and writes `data` to it; gives 0 or the errno.
+int write_in_place(const std::string& path, int flags, const std::string& data) {
+  int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+  if (fd < 0) return errno;
+  int error = write_all(fd, data) ? 0 : errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// write_by_rename could not make a file that stands for the old one.
+constexpr int CANNOT_REPLACE = -1;
+
+// Writes a new file beside `path` and renames it over `path`, whole or not
+// at all. `existing`, when given, is the file it replaces, whose mode and
+// owner it takes. Gives 0, the errno, or CANNOT_REPLACE where the folder
+// takes no new file or the new file cannot have the old one's owner.
+int write_by_rename(const std::string& path, const struct stat* existing, const std::string& data) {
   std::string temp = path + ".XXXXXX";
   int fd = mkstemp(temp.data());
-  bool ok = fd >= 0;
-  int saved_errno = errno;
-  if (ok) {
+  if (fd < 0) return existing && (errno == EACCES || errno == EPERM) ? CANNOT_REPLACE : errno;
+  int error = 0;
+  if (!existing) {
     mode_t mask = umask(0);
     umask(mask);
-    ok = fchmod(fd, 0666 & ~mask) == 0;
-    for (size_t done = 0; ok && done < data.size();) {
-      ssize_t n = write(fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
-    if (!ok) saved_errno = errno;
-    if (close(fd) != 0 && ok) {
-      ok = false;
-      saved_errno = errno;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      saved_errno = errno;
-    }
-    if (!ok) unlink(temp.c_str());
+    if (fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  } else if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+    error = CANNOT_REPLACE;
+  } else if (fchmod(fd, existing->st_mode & 07777) != 0) {
+    error = errno;
   }
-  if (!ok) io.err += "tutor-pack: cannot write " + path + ": " + std::strerror(saved_errno) + "\n";
-  return ok;
+  if (error == 0 && !write_all(fd, data)) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temp.c_str());
+  return error;
+}
+
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N
+// stands for, or -1. Writing there goes on where the descriptor stands.
+int own_descriptor(const std::string& path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const char* lead : {"/dev/fd/", "/proc/self/fd/"}) {
+    size_t size = std::strlen(lead);
+    if (path.compare(0, size, lead) != 0 || path.size() == size || path.size() > size + 9) continue;
+    if (path.find_first_not_of("0123456789", size) != std::string::npos) continue;
+    return std::atoi(path.c_str() + size);
+  }
+  return -1;
+}
+
+// Writes `data` to `path` as cp writes a file: through a symbolic link to its
+// target, into a device or FIFO as a stream, into a regular file keeping its
+// mode, owner and other links. Gives 0 or the errno.
+int write_file(const std::string& path, const std::string& data) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return errno;
+    // A link to nothing is not replaced by a file.
+    if (lstat(path.c_str(), &st) == 0) return ENOENT;
+    return write_by_rename(path, nullptr, data);
+  }
+  // A device, a FIFO, or a folder, which refuses to be opened so.
+  if (!S_ISREG(st.st_mode)) return write_in_place(path, 0, data);
+  // Another link shares the file: it must see the new bytes.
+  if (st.st_nlink > 1) return write_in_place(path, O_TRUNC, data);
+  char target[PATH_MAX];
+  if (!realpath(path.c_str(), target)) return errno;
+  int error = write_by_rename(target, &st, data);
+  return error == CANNOT_REPLACE ? write_in_place(target, O_TRUNC, data) : error;
+}
+
+}  // namespace
+
+bool read_input(const std::string& path, PackStreams& io, std::string& data) {
+  std::string reason;
+  if (path == "-") {
+    reason = read_bounded(io.in, data);
+  } else {
+    int fd = open_regular_file(path, &reason);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f) {
+      reason = std::strerror(errno);
+      close(fd);
+    }
+    if (f) {
+      reason = read_bounded(f, data);
+      std::fclose(f);
+    }
+  }
+  if (reason.empty()) return true;
+  io.err += "tutor-pack: cannot read " + display_name(path) + ": " + reason + "\n";
+  return false;
+}
+
+bool write_output(const std::string& path, const std::string& data, PackStreams& io) {
+  int fd = path == "-" ? 1 : own_descriptor(path);
+  int error = 0;
+  if (fd == 1)
+    io.out += data;
+  else if (fd >= 0)
+    error = write_all(fd, data) ? 0 : errno;
+  else
+    error = write_file(path, data);
+  if (error == 0) return true;
+  io.err += "tutor-pack: cannot write " + path + ": " + std::strerror(error) + "\n";
+  return false;
 }
 
 std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }

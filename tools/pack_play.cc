@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "console/compiled_text.h"
 #include "console/console.h"
@@ -71,20 +69,18 @@ struct Source {
 
 Source read_source(const PlayOptions& options, bool image) {
   Source source;
-  std::ifstream in(options.file, std::ios::binary);
-  std::ostringstream data;
-  if (in) data << in.rdbuf();
-  if (!in || in.bad()) {
-    source.findings =
-        "tutor-pack: cannot read " + options.file + ": " + std::strerror(errno) + "\n";
-  } else {
-    PackStreams io;
-    int status = check_contents(options.file, data.str(), options.stored, image, false, io, nullptr,
+  PackStreams io;
+  std::string data;
+  if (read_input(options.file, io, data)) {
+    int status = check_contents(options.file, data, options.stored, image, false, io, nullptr,
                                 &source.stored);
     source.compiles = status == 0;
-    source.findings = io.err;
   }
+  source.findings = io.err;
   source.finding = source.findings.substr(0, source.findings.find('\n'));
+  // The status row has no room for the program's name.
+  const std::string lead = "tutor-pack: ";
+  if (source.finding.rfind(lead, 0) == 0) source.finding.erase(0, lead.size());
   return source;
 }
 
@@ -235,6 +231,8 @@ class Preview {
     }
     release_topic();
     restore_console();
+    if (!watch_.ended().empty())
+      std::fprintf(stderr, "tutor-pack: watching stopped: %s\n", watch_.ended().c_str());
     return 0;
   }
 
@@ -256,7 +254,13 @@ class Preview {
   // The watch descriptor is readable: a save that plays ends the wait it
   // came in; any other leaves the page as it is, with check's first finding.
   void on_watch() {
-    if (!watch_.saved()) return;
+    bool saved = watch_.saved();
+    if (!watch_.ended().empty()) {
+      // The page plays on; no save can be seen any more.
+      terminal_.show_finding("watching stopped: " + watch_.ended());
+      return;
+    }
+    if (!saved) return;
     Source source;
     int pages = 0;
     {

@@ -31,8 +31,12 @@ LinuxContentFiles::~LinuxContentFiles() { close(); }
 
 const std::string& LinuxContentFiles::folder() {
   if (chosen_.empty()) {
+    // The folder holds LOGO.SCR unless it is plainly not there: a marker
+    // that cannot be used (a symbolic link loop, say) is named for its
+    // reason when it is opened, not looked for elsewhere.
     struct stat st;
-    bool here_holds = ::stat(path_in(here_, MARKER).c_str(), &st) == 0;
+    bool here_holds =
+        ::stat(path_in(here_, MARKER).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
     chosen_ = here_holds || installed_.empty() ? here_ : installed_;
   }
   return chosen_;
@@ -42,33 +46,18 @@ bool LinuxContentFiles::open(const char* name, std::string* why) {
   close();
   const std::string& from = folder();
   std::string path = path_in(from, name);
-  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      std::string looked = from;
-      if (from != here_ && std::strcmp(name, MARKER) == 0) looked = here_ + " or " + from;
-      *why = std::string(name) + " not found in " + looked;
-    } else {
-      *why = path + ": " + std::strerror(errno);
-    }
-    return false;
+  std::string reason;
+  bool missing = false;
+  fd_ = open_regular_file(path, &reason, &missing);
+  if (fd_ >= 0) return true;
+  if (missing) {
+    std::string looked = from;
+    if (from != here_ && std::strcmp(name, MARKER) == 0) looked = here_ + " or " + from;
+    *why = std::string(name) + " not found in " + looked;
+  } else {
+    *why = path + ": " + reason;
   }
-  struct stat st;
-  const char* problem = nullptr;
-  if (::fstat(fd, &st) != 0)
-    problem = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    problem = std::strerror(EISDIR);
-  else if (!S_ISREG(st.st_mode))
-    problem = "not a regular file";
-  if (problem) {
-    *why = path + ": " + problem;
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  return false;
 }
 
 size_t LinuxContentFiles::read(uint8_t* buffer, size_t size) {
@@ -83,6 +72,27 @@ size_t LinuxContentFiles::read(uint8_t* buffer, size_t size) {
 void LinuxContentFiles::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+int open_regular_file(const std::string& path, std::string* reason, bool* missing) {
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0)
+    *reason = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    *reason = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    *reason = "not a regular file";
+  else
+    return fd;
+  ::close(fd);
+  return -1;
 }
 
 std::string installed_tutorial_folder() {

@@ -17,8 +17,8 @@ class LinuxContentFiles : public ContentFiles {
   LinuxContentFiles(const LinuxContentFiles&) = delete;
   LinuxContentFiles& operator=(const LinuxContentFiles&) = delete;
 
-  // Only a regular file is read: a directory, a device or a FIFO counts as
-  // missing. The open never blocks.
+  // Only a regular file is read (see open_regular_file): a directory, a
+  // device or a FIFO counts as missing. The open never blocks.
   bool open(const char* name, std::string* why) override;
   size_t read(uint8_t* buffer, size_t size) override;
   void close() override;
@@ -32,6 +32,13 @@ class LinuxContentFiles : public ContentFiles {
   std::string chosen_;
   int fd_ = -1;
 };
+
+// Opens `path` to read as the tutor reads a content file: without blocking
+// (a FIFO waits for no writer) and only a regular file. Gives the
+// descriptor, or -1 with *reason the cause: the system's ("Is a directory"
+// for a folder) or "not a regular file"; *missing, when given, says whether
+// the file is simply not there.
+int open_regular_file(const std::string& path, std::string* reason, bool* missing = nullptr);
 
 // <folder of the running program>/../share/tutor, from /proc/self/exe; empty
 // when the program's own path cannot be read.

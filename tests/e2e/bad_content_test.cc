@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"LOGO_urandom", "LOGO.SCR", Contents::urandom, "", NOT_FOUND, NOT_REGULAR},
         BadFileCase{"LOGO_fifo", "LOGO.SCR", Contents::fifo, "", NOT_FOUND, NOT_REGULAR},
         BadFileCase{"LOGO_folder", "LOGO.SCR", Contents::folder, "", NOT_FOUND, "Is a directory"},
+        BadFileCase{"LOGO_loop", "LOGO.SCR", Contents::loop, "", NOT_FOUND,
+                    "Too many levels of symbolic links"},
         BadFileCase{"LOGO_sparse", "LOGO.SCR", Contents::sparse, "", nullptr},
         BadFileCase{"MENU_random", "MENU.SCR", Contents::random, "h", nullptr},
         BadFileCase{"MENU_fifo", "MENU.SCR", Contents::fifo, "", NOT_FOUND, NOT_REGULAR},

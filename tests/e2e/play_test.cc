@@ -1,8 +1,12 @@
 // tutor-pack play in a pseudo-terminal: the page from its source, played again at each save.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -215,6 +219,93 @@ TEST(Play, SaveDuringAStuckPrintoutPlaysOnlyAfterIt) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
 
+// Saves that are no file to play: each a finding on row 23 while the page
+// plays on and takes its keys; none blocks or grows without bound.
+TEST(Play, WatchShowsSavesThatAreNoFileAsFindings) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  PtySession s(play_in(dir, {"play", "--watch", "PREVIEW.txt", "--page", "2"}));
+  ASSERT_TEXT(s, "Second page, first line.");
+  const std::string file = dir.file("PREVIEW.txt");
+  const std::string next = dir.file("PREVIEW.txt.new");
+  struct BadSave {
+    const char* name;
+    std::function<void()> make;  // makes the new file at `next`
+    const char* finding;
+  };
+  const BadSave saves[] = {
+      {"symlink loop", [&] { std::filesystem::create_symlink("PREVIEW.txt", next); },
+       "Too many levels of symbolic links"},
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(next.c_str(), 0600), 0); }, "not a regular file"},
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", next); },
+       "not a regular file"},
+      {"too long", [&] { dir.write("PREVIEW.txt.new", std::string((size_t{1} << 20) + 1, 'x')); },
+       "larger than 1 MiB"},
+      {"folder", [&] { std::filesystem::create_directory(next); }, "Is a directory"},
+  };
+  for (const BadSave& save : saves) {
+    SCOPED_TRACE(save.name);
+    // A folder cannot be renamed over a file, nor a file over a folder.
+    std::filesystem::remove(file);
+    ASSERT_NO_FATAL_FAILURE(save.make());
+    ASSERT_EQ(rename(next.c_str(), file.c_str()), 0);
+    ASSERT_SCREEN(s, s.row(23) == std::string("cannot read PREVIEW.txt: ") + save.finding);
+    EXPECT_TRUE(s.contains("Second page, first line.")) << s.dump();
+    s.send("\r");
+    ASSERT_TEXT(s, "After the wait.");
+    // Back to page 1 and on again: page 2 plays from its start.
+    s.send("b");
+    ASSERT_TEXT(s, "Page one of the preview.");
+    s.send(" ");
+    ASSERT_TEXT(s, "Second page, first line.");
+  }
+  // A good save plays again.
+  std::filesystem::remove(file);
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "PREVIEW.txt", preview_source("Line FIXED.")));
+  ASSERT_TEXT(s, "Line FIXED.");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+// With the watched folder gone the page plays on, and the preview says why
+// saves are not seen any more, on row 23 and after it ends.
+TEST(Play, WatchSaysWhenItsFolderIsRemoved) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/PREVIEW.txt", preview_source());
+  PtySession s(play_in(dir, {"play", "--watch", "sub/PREVIEW.txt", "--page", "2"}));
+  ASSERT_TEXT(s, "Second page, first line.");
+  std::filesystem::remove_all(dir.file("sub"));
+  const std::string said = "watching stopped: the folder sub/ was removed";
+  ASSERT_SCREEN(s, s.row(23) == said);
+  s.send("\r");
+  ASSERT_TEXT(s, "After the wait.");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+  EXPECT_NE(s.output().find("tutor-pack: " + said + "\r\n"), std::string::npos) << s.output();
+}
+
+// Under a user namespace that allows no inotify watch, the refusal names the limit.
+TEST(Play, WatchNamesTheInotifyLimit) {
+  const std::string no_watches = "echo 0 > /proc/sys/user/max_inotify_watches";
+  if (std::system(("unshare -r sh -c '" + no_watches + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no user namespace with its own inotify limits";
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  const std::string script = no_watches + " && exec \"$0\" \"$@\"";
+  SessionOptions options =
+      play_in(dir, {"-r", "sh", "-c", script, TUTOR_PACK_BINARY, "play", "--watch", "PREVIEW.txt"});
+  options.program = "/usr/bin/unshare";
+  PtySession s(options);
+  EXPECT_TRUE(exited_with(s.wait_exit(), 1)) << s.dump();
+  s.settle();
+  EXPECT_TRUE(s.contains("tutor-pack: cannot watch ./: the limit of inotify watches is reached"))
+      << s.dump();
+  EXPECT_FALSE(s.alternate_screen());
+}
+
 // What play refuses before it takes the terminal.
 struct Refusal {
   const char* name;
@@ -231,6 +322,9 @@ TEST_P(PlayRefuses, WithAMessageAndTheTerminalUntouched) {
   TempDir dir;
   dir.write("PREVIEW.txt", preview_source());
   dir.write("EMPTY.txt", "Title only\n");
+  std::filesystem::create_directory(dir.file("DIR.txt"));
+  std::filesystem::create_symlink("LOOP.txt", dir.file("LOOP.txt"));
+  ASSERT_EQ(mkfifo(dir.file("FIFO.txt").c_str(), 0600), 0);
   SessionOptions options = play_in(dir, GetParam().args);
   PtySession s(options);
   EXPECT_TRUE(exited_with(s.wait_exit(), GetParam().status)) << s.dump();
@@ -251,6 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"play", "PREVIEW.txt", "--page", "4"},
                 1,
                 "PREVIEW.txt has 3 pages: there is no page 4"},
+        Refusal{"Folder", {"play", "DIR.txt"}, 1, "cannot read DIR.txt: Is a directory"},
+        Refusal{"SymlinkLoop",
+                {"play", "LOOP.txt"},
+                1,
+                "cannot read LOOP.txt: Too many levels of symbolic links"},
+        Refusal{"Fifo", {"play", "FIFO.txt"}, 1, "cannot read FIFO.txt: not a regular file"},
         Refusal{"PageOfAnImage", {"play", "LOGO.SCR", "--page", "2"}, 2, "--page is for topics"},
         Refusal{"NoFile", {"play", "--watch"}, 2, "usage: tutor-pack play FILE"},
         Refusal{"TwoFiles", {"play", "A.txt", "B.txt"}, 2, "usage: tutor-pack play FILE"}),

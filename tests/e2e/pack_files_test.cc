@@ -1,0 +1,347 @@
+// The real tutor-pack on real files: what DEST becomes, and which inputs it refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PackRun {
+  int status = -1;  // waitpid's; -1 when it was still running after 10 s
+  std::string err;
+};
+
+// Runs tutor-pack in `dir` with standard input from the file `in` and
+// standard output to the descriptor `out` (/dev/null for -1).
+PackRun pack(const TempDir& dir, const std::vector<std::string>& args, const std::string& in = "",
+             int out = -1) {
+  std::string err_path = dir.file(".stderr");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    int input = open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
+    int output = out >= 0 ? out : open("/dev/null", O_WRONLY);
+    int error = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (input < 0 || output < 0 || error < 0) _exit(126);
+    dup2(input, 0);
+    dup2(output, 1);
+    dup2(error, 2);
+    std::vector<char*> argv{const_cast<char*>(TUTOR_PACK_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TUTOR_PACK_BINARY, argv.data());
+    _exit(127);
+  }
+  PackRun run;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.status = status;
+  run.err = read_file(err_path);
+  fs::remove(err_path);
+  return run;
+}
+
+const char MARKUP[] = "Files Fixture\n~S1 Page\nA line.\n";
+
+// The stored form of MARKUP, as encode writes it to standard output.
+std::string stored_form(const TempDir& dir) {
+  dir.write("src.txt", MARKUP);
+  std::string out_path = dir.file(".stdout");
+  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  PackRun run = pack(dir, {"encode", "src.txt", "-"}, "", out);
+  close(out);
+  std::string stored = read_file(out_path);
+  fs::remove(out_path);
+  EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
+  EXPECT_FALSE(stored.empty());
+  return stored;
+}
+
+fs::file_type kind(const std::string& path) { return fs::symlink_status(path).type(); }
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+// The names in a folder, without the test's own files.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name != "src.txt") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A kind of DEST: what is there before, what encode gives, what is there after.
+struct DestCase {
+  const char* name;
+  std::function<void(const TempDir&)> make;
+  int status;
+  const char* message;  // on standard error, or null for none
+  // Checks what became of DEST and what it stood for; `stored` is what encode wrote.
+  std::function<void(const TempDir&, const std::string& stored)> check;
+};
+void PrintTo(const DestCase& c, std::ostream* os) { *os << c.name; }
+
+class Dest : public testing::TestWithParam<DestCase> {};
+
+TEST_P(Dest, IsWrittenAsCpWritesIt) {
+  const DestCase& c = GetParam();
+  TempDir dir;
+  std::string stored = stored_form(dir);
+  ASSERT_NO_FATAL_FAILURE(c.make(dir));
+  PackRun run = pack(dir, {"encode", "src.txt", "DEST"});
+  ASSERT_NE(run.status, -1) << "tutor-pack did not end";
+  EXPECT_TRUE(exited_with(run.status, c.status)) << run.status << ": " << run.err;
+  if (c.message)
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  else
+    EXPECT_EQ(run.err, "");
+  c.check(dir, stored);
+}
+
+const DestCase DEST_CASES[] = {
+    {"New", [](const TempDir&) {}, 0, nullptr,
+     [](const TempDir& dir, const std::string& stored) {
+       EXPECT_EQ(read_file(dir.file("DEST")), stored);
+       mode_t mask = umask(0);
+       umask(mask);
+       EXPECT_EQ(mode_of(dir.file("DEST")), 0666 & ~mask);
+       EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"DEST"});
+     }},
+    {"SymlinkIntoAnotherFolder",
+     [](const TempDir& dir) {
+       fs::create_directory(dir.file("sub"));
+       dir.write("sub/target", "old");
+       ASSERT_EQ(chmod(dir.file("sub/target").c_str(), 0640), 0);
+       fs::create_symlink("sub/target", dir.file("DEST"));
+     },
+     0, nullptr,
+     [](const TempDir& dir, const std::string& stored) {
+       EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
+       EXPECT_EQ(read_file(dir.file("sub/target")), stored);
+       EXPECT_EQ(mode_of(dir.file("sub/target")), 0640u);
+       EXPECT_EQ(names_in(dir.file("sub")), std::vector<std::string>{"target"});
+     }},
+    {"HardLink",
+     [](const TempDir& dir) {
+       dir.write("other", "old");
+       fs::create_hard_link(dir.file("other"), dir.file("DEST"));
+     },
+     0, nullptr,
+     [](const TempDir& dir, const std::string& stored) {
+       EXPECT_EQ(read_file(dir.file("other")), stored);
+       EXPECT_TRUE(fs::equivalent(dir.file("other"), dir.file("DEST")));
+       EXPECT_EQ(fs::hard_link_count(dir.file("DEST")), 2u);
+     }},
+    {"PrivateFile",
+     [](const TempDir& dir) {
+       dir.write("DEST", "old, and longer than what replaces it");
+       ASSERT_EQ(chmod(dir.file("DEST").c_str(), 0600), 0);
+     },
+     0, nullptr,
+     [](const TempDir& dir, const std::string& stored) {
+       EXPECT_EQ(read_file(dir.file("DEST")), stored);
+       EXPECT_EQ(mode_of(dir.file("DEST")), 0600u);
+       EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"DEST"});
+     }},
+    {"LinkToDevNull", [](const TempDir& dir) { fs::create_symlink("/dev/null", dir.file("DEST")); },
+     0, nullptr,
+     [](const TempDir& dir, const std::string&) {
+       EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
+       EXPECT_EQ(kind("/dev/null"), fs::file_type::character);
+     }},
+    // A device takes the bytes as a stream: /dev/full refuses them.
+    {"LinkToDevFull", [](const TempDir& dir) { fs::create_symlink("/dev/full", dir.file("DEST")); },
+     1, "cannot write DEST: No space left on device",
+     [](const TempDir& dir, const std::string&) {
+       EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
+       EXPECT_EQ(kind("/dev/full"), fs::file_type::character);
+     }},
+    {"Folder", [](const TempDir& dir) { fs::create_directory(dir.file("DEST")); }, 1,
+     "cannot write DEST: Is a directory",
+     [](const TempDir& dir, const std::string&) {
+       EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::directory);
+     }},
+    {"SymlinkLoop", [](const TempDir& dir) { fs::create_symlink("DEST", dir.file("DEST")); }, 1,
+     "cannot write DEST: Too many levels of symbolic links",
+     [](const TempDir& dir, const std::string&) {
+       EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
+     }},
+    {"LinkToNothing", [](const TempDir& dir) { fs::create_symlink("missing", dir.file("DEST")); },
+     1, "cannot write DEST: No such file or directory",
+     [](const TempDir& dir, const std::string&) {
+       EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
+       EXPECT_FALSE(fs::exists(dir.file("missing")));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, Dest, testing::ValuesIn(DEST_CASES),
+                         [](const testing::TestParamInfo<DestCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A FIFO stays one and its reader gets the bytes.
+TEST(DestFifo, IsWrittenAsAStream) {
+  TempDir dir;
+  std::string stored = stored_form(dir);
+  ASSERT_EQ(mkfifo(dir.file("DEST").c_str(), 0600), 0);
+  // Opened first, so that the writer's open finds a reader; the bytes fit the pipe.
+  int reader = open(dir.file("DEST").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  PackRun run = pack(dir, {"encode", "src.txt", "DEST"});
+  EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<size_t>(n));
+  close(reader);
+  EXPECT_EQ(got, stored);
+  EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::fifo);
+}
+
+// A file that is not ours to own keeps its owner: written in place where a
+// new file could not have it.
+TEST(DestOwner, IsKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root gives a file to another owner";
+  TempDir dir;
+  std::string stored = stored_form(dir);
+  dir.write("DEST", "old");
+  ASSERT_EQ(chown(dir.file("DEST").c_str(), 12345, 12345), 0);
+  PackRun run = pack(dir, {"encode", "src.txt", "DEST"});
+  EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("DEST").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 12345u);
+  EXPECT_EQ(st.st_gid, 12345u);
+  EXPECT_EQ(read_file(dir.file("DEST")), stored);
+}
+
+// Standard output by any of its names: the bytes go on where it stands (here
+// a file opened to append to), and the file stays what it was.
+TEST(DestStandardOutput, IsAStreamByEveryName) {
+  std::vector<std::string> names = {"-", "/dev/fd/1", "/proc/self/fd/1"};
+  // As root a fault here would replace /dev/stdout of the machine.
+  if (geteuid() != 0) names.emplace_back("/dev/stdout");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    std::string stored = stored_form(dir);
+    dir.write("out", "before\n");
+    ino_t inode = inode_of(dir.file("out"));
+    int out = open(dir.file("out").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(out, 0);
+    PackRun run = pack(dir, {"encode", "src.txt", name}, "", out);
+    close(out);
+    EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
+    EXPECT_EQ(read_file(dir.file("out")), "before\n" + stored);
+    EXPECT_EQ(inode_of(dir.file("out")), inode);
+  }
+}
+
+// An input tutor-pack refuses: made in the folder as FILE (or fed to "-").
+struct InputCase {
+  const char* name;
+  std::function<void(const TempDir&)> make;
+  std::vector<std::string> args;
+  const char* message;
+};
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr size_t MIB = size_t{1} << 20;
+
+class Input : public testing::TestWithParam<InputCase> {};
+
+// Refused at once with the reason, status 1, and nothing written.
+TEST_P(Input, IsRefusedWithItsReason) {
+  const InputCase& c = GetParam();
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(c.make(dir));
+  PackRun run = pack(dir, c.args, fs::exists(dir.file("stdin")) ? dir.file("stdin") : "");
+  ASSERT_NE(run.status, -1) << "tutor-pack did not end";
+  EXPECT_TRUE(exited_with(run.status, 1)) << run.status << ": " << run.err;
+  EXPECT_EQ(run.err, std::string("tutor-pack: cannot read ") + c.message + "\n");
+  EXPECT_FALSE(fs::exists(dir.file("DEST")));
+}
+
+const InputCase INPUT_CASES[] = {
+    {"Fifo",
+     [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("FILE").c_str(), 0600), 0); },
+     {"check", "FILE"},
+     "FILE: not a regular file"},
+    {"DevZero",
+     [](const TempDir& dir) { fs::create_symlink("/dev/zero", dir.file("FILE")); },
+     {"check", "--topic", "FILE"},
+     "FILE: not a regular file"},
+    {"DevUrandom",
+     [](const TempDir& dir) { fs::create_symlink("/dev/urandom", dir.file("FILE")); },
+     {"decode", "FILE", "DEST"},
+     "FILE: not a regular file"},
+    {"Folder",
+     [](const TempDir& dir) { fs::create_directory(dir.file("FILE")); },
+     {"show", "FILE"},
+     "FILE: Is a directory"},
+    {"SymlinkLoop",
+     [](const TempDir& dir) { fs::create_symlink("FILE", dir.file("FILE")); },
+     {"check", "FILE"},
+     "FILE: Too many levels of symbolic links"},
+    {"OneByteTooMany",
+     [](const TempDir& dir) { dir.write("FILE", std::string(MIB + 1, 'x')); },
+     {"encode", "FILE", "DEST"},
+     "FILE: larger than 1 MiB"},
+    {"StandardInputTooLong",
+     [](const TempDir& dir) { dir.write("stdin", std::string(MIB + 1, 'x')); },
+     {"encode", "-", "DEST"},
+     "<stdin>: larger than 1 MiB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, Input, testing::ValuesIn(INPUT_CASES),
+                         [](const testing::TestParamInfo<InputCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(InputLimit, OneMibIsRead) {
+  TempDir dir;
+  dir.write("FILE", std::string(MIB, 'x'));
+  PackRun run = pack(dir, {"encode", "FILE", "DEST"});
+  EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
+  EXPECT_EQ(fs::file_size(dir.file("DEST")), MIB);
+}
+
+}  // namespace
+}  // namespace e2e
