@@ -35,6 +35,7 @@ bool write_all(int fd, const std::string& data) {
   for (size_t done = 0; done < data.size();) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a device that takes nothing
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
