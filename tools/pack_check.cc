@@ -6,24 +6,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "console/compiled_text.h"
 #include "console/console.h"
 #include "console/errors.h"
-#include "console/screen_layout.h"
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "pack_pages.h"
 #include "testing/quiet_platform.h"
 
 namespace tutor {
 
 namespace {
-
-size_t line_begin(std::string_view markup, size_t offset) {
-  while (offset > 0 && markup[offset - 1] != '\n') offset--;
-  return offset;
-}
 
 std::string char_name(int c) {
   switch (c) {
@@ -53,11 +50,17 @@ std::string tutor_message(const std::string& written) {
 class Checker;
 Checker* active_checker = nullptr;
 
+// Compiles a topic or image with the compiler's hook set and gives its
+// findings to the sink in the order of their places. A topic is looked at
+// page by page as the compiler finishes each, and the findings before the
+// next page's header are given then; at most the limit of them, the first
+// by place, are kept waiting.
 class Checker {
  public:
-  Checker(std::string_view markup, bool image) : markup_(markup), image_(image) {}
+  Checker(std::string_view markup, const CheckOptions& options, const FindingSink& sink)
+      : markup_(markup), options_(options), sink_(sink), source_(TOPIC_BLOCK_SIZE, 0) {}
 
-  CheckResult run(std::string_view stored, std::string* show) {
+  CheckTotals run(std::string_view stored, std::string* show) {
     QuietPlatform quiet;
     set_platform(&quiet);
     reset_compiler_state();
@@ -65,37 +68,46 @@ class Checker {
     compile_hook = [](CompileEvent event, int detail) { active_checker->on_event(event, detail); };
     uint8_t* image = nullptr;
     try {
-      if (image_) {
+      if (options_.image) {
         image = compile_image_stored(stored);
         if (first_refused_ >= 0)
           error(static_cast<size_t>(first_refused_), "screen image longer than its block of " +
                                                          std::to_string(IMAGE_ROOM) +
                                                          " compiled bytes: the rest is cut");
-        look_at_image(image);
+        if (!base_) base_ = image;
+        look_at_image_lines(view(), static_cast<size_t>(text_ptr - image), adder());
         if (show) *show = dump_image(image) + "\n";
       } else {
         compile_topic_stored(stored);
-        look_at_topic();
+        if (!base_) base_ = doc_base;
+        look_at_last_page();
         if (show) *show = show_topic();
       }
-      result_.compiled = true;
+      totals_.compiled = true;
     } catch (const CompilerExit&) {
       report_stop(quiet.exit_error, quiet.message);
     }
+    give_before(SIZE_MAX);
     std::free(image);
     reset_compiler_state();
     set_platform(nullptr);
     active_checker = nullptr;
-    std::stable_sort(result_.findings.begin(), result_.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-    return result_;
+    return totals_;
   }
 
   void on_event(CompileEvent event, int detail) {
     long next = static_cast<long>(content_offset());
     size_t last = next > 0 ? static_cast<size_t>(next - 1) : 0;
+    // A topic's block is there before the first event; an image's is where
+    // its first byte goes.
+    if (!base_ && !options_.image) base_ = doc_base;
     switch (event) {
-      case EVENT_BYTE_WRITTEN: writes_.push_back({text_ptr - 1, last}); break;
+      case EVENT_BYTE_WRITTEN: {
+        if (!base_) base_ = text_ptr - 1;
+        auto at = static_cast<size_t>(text_ptr - 1 - base_);
+        if (at < source_.size()) source_[at] = last;
+        break;
+      }
       case EVENT_BYTE_REFUSED:
         if (first_refused_ < 0) first_refused_ = static_cast<long>(last);
         break;
@@ -109,7 +121,7 @@ class Checker {
         unknown_code(static_cast<size_t>(next) - 1 - static_cast<size_t>(detail), detail);
         break;
       case EVENT_PAGE_HEADER:
-        if (image_) {
+        if (options_.image) {
           warn(last - 2, "page header in a screen image compiles to nothing");
         } else {
           header_offsets_.push_back(last - 2);
@@ -118,6 +130,7 @@ class Checker {
         break;
       case EVENT_PAGE_TITLE:
         phase_ = IN_PAGE_TITLE;
+        page_begun();
         if (!is_visible(detail))
           warn(last, "page title begins with an invisible character (" + char_name(detail) + ")");
         break;
@@ -143,11 +156,84 @@ class Checker {
  private:
   enum Phase { IN_TOPIC_TITLE, AFTER_TOPIC_TITLE, AFTER_HEADER, IN_PAGE_TITLE, IN_PAGE };
 
-  void warn(size_t offset, std::string message) {
-    result_.findings.push_back({offset, false, std::move(message)});
+  // A finding waiting for its turn; `seq` keeps the order of those at one place.
+  struct Waiting {
+    Finding finding;
+    size_t seq;
+    bool operator<(const Waiting& o) const {
+      return finding.offset != o.finding.offset ? finding.offset < o.finding.offset : seq < o.seq;
+    }
+  };
+
+  void warn(size_t offset, std::string message) { add(offset, false, std::move(message)); }
+  void error(size_t offset, std::string message) { add(offset, true, std::move(message)); }
+
+  void add(size_t offset, bool is_error, std::string message) {
+    (is_error ? totals_.errors : totals_.warnings)++;
+    if (!is_error && !options_.warnings) return;
+    Waiting w{{offset, is_error, std::move(message)}, seq_++};
+    // Kept: the first `limit` by place of those not given yet; waiting_ is a
+    // heap with the last of them on top.
+    if (given_ + waiting_.size() < options_.limit) {
+      waiting_.push_back(std::move(w));
+      std::push_heap(waiting_.begin(), waiting_.end());
+      return;
+    }
+    if (!waiting_.empty() && w < waiting_.front()) {
+      std::pop_heap(waiting_.begin(), waiting_.end());
+      std::swap(w, waiting_.back());
+      std::push_heap(waiting_.begin(), waiting_.end());
+    }
+    (w.finding.error ? totals_.errors_left_out : totals_.warnings_left_out)++;
   }
-  void error(size_t offset, std::string message) {
-    result_.findings.push_back({offset, true, std::move(message)});
+
+  // Gives the sink the waiting findings placed before `boundary`, in order.
+  void give_before(size_t boundary) {
+    std::sort(waiting_.begin(), waiting_.end());
+    size_t n = 0;
+    while (n < waiting_.size() && waiting_[n].finding.offset < boundary)
+      sink_(waiting_[n++].finding);
+    given_ += n;
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<long>(n));
+    std::make_heap(waiting_.begin(), waiting_.end());
+  }
+
+  AddFinding adder() {
+    return [this](size_t offset, bool is_error, std::string message) {
+      add(offset, is_error, std::move(message));
+    };
+  }
+  CompiledView view() const { return {markup_, base_, &source_}; }
+
+  PageSpan span(int i, size_t end, bool last) const {
+    return {static_cast<size_t>(toc[i].text - base_) + 2, end, toc[i].kind,
+            header_offsets_[static_cast<size_t>(i)], last};
+  }
+
+  // A new page's entry is made: what stands before it is complete. Nothing
+  // found later stands before its header.
+  void page_begun() {
+    int page = static_cast<int>(cur_page - toc);
+    auto start = static_cast<size_t>(cur_page->text - base_);
+    if (page == 0 && start > 0)
+      warn(view().source_of(0), "text before the first page header belongs to no page");
+    if (page > 0) look_at_page(view(), span(page - 1, start, false), adder());
+    give_before(header_offsets_[static_cast<size_t>(page)]);
+  }
+
+  void look_at_last_page() {
+    auto length = static_cast<size_t>(text_ptr - doc_base);
+    int pages = 0;
+    while (pages < MAX_PAGES && toc[pages].text) pages++;
+    if (pages > 0) {
+      look_at_page(view(), span(pages - 1, length, true), adder());
+      return;
+    }
+    size_t body = place_end_of_first_line();
+    while (body < markup_.size() && is_blank(static_cast<uint8_t>(markup_[body]))) body++;
+    error(body,
+          "no page header (~S1, ~S2 or ~S3): the tutor cannot play this topic, its menu key "
+          "only beeps");
   }
 
   void unknown_code(size_t tilde, int read) {
@@ -202,130 +288,11 @@ class Checker {
     return end == std::string_view::npos ? markup_.size() : end;
   }
 
-  // The markup offset of each compiled byte of the block at `base`.
-  void resolve(const uint8_t* base, size_t length) {
-    base_ = base;
-    source_.assign(length, 0);
-    for (const Write& w : writes_) {
-      if (w.at >= base && w.at < base + length)
-        source_[static_cast<size_t>(w.at - base)] = w.offset;
-    }
-  }
-
-  // Where the markup of the compiled byte at index i begins: codes at their "~".
-  size_t source_of(size_t i) const {
-    size_t offset = source_[i];
-    uint8_t b = base_[i];
-    if (b >= CODE_COLOR_0 && b <= CODE_TX_END && offset >= 2 && markup_[offset - 2] == '~')
-      return offset - 2;
-    return offset;
-  }
-
-  void look_at_image(const uint8_t* image) {
-    size_t length = static_cast<size_t>(text_ptr - image);
-    resolve(image, length);
-    look_at_lines(0, length, false, false);
-  }
-
-  void look_at_topic() {
-    size_t length = static_cast<size_t>(text_ptr - doc_base);
-    resolve(doc_base, length);
-    size_t first = toc[0].text ? static_cast<size_t>(toc[0].text - doc_base) : length;
-    if (first > 0) warn(source_of(0), "text before the first page header belongs to no page");
-    for (int i = 0; i < MAX_PAGES && toc[i].text; i++) {
-      size_t begin = static_cast<size_t>(toc[i].text - doc_base) + 2;
-      size_t end = toc[i + 1].text ? static_cast<size_t>(toc[i + 1].text - doc_base) : length;
-      uint16_t kind = toc[i].kind;
-      Rows rows = look_at_lines(begin, end, kind == KIND_S1);
-      look_at_transmits(begin, end, kind == KIND_S3);
-      // Drawn with the display off, such a page is first seen after the
-      // closing scroll of its live region, which has taken its first line.
-      if (kind == KIND_S2 && rows.count <= REGION_ROWS && !rows.display_on)
-        warn(header_offsets_[static_cast<size_t>(i)],
-             "S2 page of " + std::to_string(REGION_ROWS) +
-                 " lines or fewer with no wait or pause: its first line scrolls off before "
-                 "the page is shown");
-      // Scrolling brings in a line only up to its line end.
-      bool ends_line = end - begin >= 2 && base_[end - 2] == CODE_END_LINE;
-      if (kind == KIND_S3 && !toc[i + 1].text && rows.count > REGION_ROWS && !ends_line)
-        warn(markup_.size(), "S3 page longer than " + std::to_string(REGION_ROWS) +
-                                 " lines ends the file without a line end: its last line "
-                                 "never scrolls into view");
-    }
-  }
-
-  struct Rows {
-    int count = 0;            // rows the text takes as it plays
-    bool display_on = false;  // a wait or pause shows the page before its end
-  };
-
-  // Counts and measures the rows a page or image shows. On a page the data of
-  // a transmit block that is carried out takes no row, as when it plays.
-  Rows look_at_lines(size_t begin, size_t end, bool s1_page, bool page = true) {
-    Rows rows;
-    bool sending = false;
-    for (size_t i = begin; i < end;) {
-      if (sending) {
-        while (i < end && base_[i] != CODE_TX_END) i++;
-        if (i < end) i++;  // the rest of the line after the end is a row
-        sending = false;
-        if (i >= end) break;
-      }
-      rows.count++;
-      if (s1_page && rows.count == S1_TEXT_ROWS + 1) {
-        warn(line_begin(markup_, source_of(i)), "S1 page longer than " +
-                                                    std::to_string(S1_TEXT_ROWS) +
-                                                    " lines: the rest is not shown");
-      }
-      int columns = 0;
-      uint8_t reported = 0;  // the wait or transmit code the line reports at its end
-      for (; i < end && base_[i] != CODE_END_LINE; i++) {
-        if (base_[i] == CODE_TX_BEGIN || base_[i] == CODE_WAIT) reported = base_[i];
-        if (is_pause_code(base_[i])) {
-          reported = 0;  // the line goes on with a fresh result
-          rows.display_on = true;
-        }
-        if (!is_kept(base_[i])) continue;
-        if (++columns == SCREEN_COLS + 1)
-          warn(source_of(i), "line wider than " + std::to_string(SCREEN_COLS) + " columns");
-      }
-      if (i < end) {
-        i++;  // the line end
-        sending = page && reported == CODE_TX_BEGIN;
-        if (reported == CODE_WAIT) rows.display_on = true;
-      }
-    }
-    return rows;
-  }
-
-  void look_at_transmits(size_t begin, size_t end, bool s3_page) {
-    for (size_t i = begin; i < end; i++) {
-      if (base_[i] != CODE_TX_BEGIN) continue;
-      // Each line of such a page begins with a colour byte, which goes out
-      // with the data; and the data lines, skipped when the page is first
-      // drawn, come in as text when it is scrolled.
-      if (s3_page)
-        warn(source_of(i),
-             "transmit block on an S3 page: its data lines are sent with the colour byte "
-             "that begins each, cut to 0x01 to 0x04 on the 7-bit line, and scrolling shows "
-             "them as text");
-      size_t line_end = i;
-      while (line_end < end && base_[line_end] != CODE_END_LINE) line_end++;
-      for (size_t j = i + 1; j < line_end; j++) {
-        if (base_[j] == CODE_WAIT || is_pause_code(base_[j])) {
-          warn(source_of(j), "a wait or pause after ~TX on its line: the block is never sent");
-          break;
-        }
-      }
-      bool ended = false;
-      for (size_t j = line_end; j < end && !ended; j++) ended = base_[j] == CODE_TX_END;
-      if (!ended)
-        warn(source_of(i), "transmit block without its end: no ~ET on a later line of the page");
-    }
-  }
-
   std::string show_topic() const {
-    auto quoted = [](const char* text) { return std::string("\"") + text + "\""; };
+    auto quoted = [](const char* text) {
+      const auto* begin = reinterpret_cast<const uint8_t*>(text);
+      return "\"" + dump_compiled(begin, begin + std::strlen(text)) + "\"";
+    };
     auto lines = [](std::string text) {
       if (!text.empty() && text.back() != '\n') text += '\n';
       return text;
@@ -346,32 +313,26 @@ class Checker {
     return out;
   }
 
-  struct Write {
-    const uint8_t* at;
-    size_t offset;
-  };
-
   std::string_view markup_;
-  bool image_;
-  CheckResult result_;
-  std::vector<Write> writes_;
+  CheckOptions options_;
+  const FindingSink& sink_;
+  CheckTotals totals_;
+  std::vector<Waiting> waiting_;
+  size_t given_ = 0;
+  size_t seq_ = 0;
   long first_refused_ = -1;
   std::vector<size_t> header_offsets_;
   Phase phase_ = IN_TOPIC_TITLE;
   bool title_at_eof_ = false;
-  const uint8_t* base_ = nullptr;
-  std::vector<size_t> source_;
+  const uint8_t* base_ = nullptr;  // the block being compiled
+  std::vector<size_t> source_;     // the markup offset of each byte of the block
 };
 
 }  // namespace
 
-bool CheckResult::has_error() const {
-  return std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
-}
-
-CheckResult check_stored(std::string_view stored, std::string_view markup, bool image,
-                         std::string* show) {
-  return Checker(markup, image).run(stored, show);
+CheckTotals check_stored(std::string_view stored, std::string_view markup,
+                         const CheckOptions& options, const FindingSink& sink, std::string* show) {
+  return Checker(markup, options, sink).run(stored, show);
 }
 
 }  // namespace tutor

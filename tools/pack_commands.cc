@@ -14,7 +14,7 @@ namespace tutor {
 namespace {
 
 const char USAGE[] =
-    "usage: tutor-pack encode SRC DEST\n"
+    "usage: tutor-pack encode [--image|--topic] [--strict] SRC DEST\n"
     "       tutor-pack decode SRC DEST\n"
     "       tutor-pack check [--image|--topic] [--stored] [--strict] FILE...\n"
     "       tutor-pack show [--image|--topic] [--stored] FILE\n"
@@ -38,14 +38,6 @@ bool is_image_name(std::string name) {
 }
 
 namespace {
-
-int encode_or_decode(bool encode, const std::vector<std::string>& args, PackStreams& io) {
-  if (args.size() != 3) return usage(io);
-  std::string input;
-  if (!read_input(args[1], io, input)) return 1;
-  if (encode && refuse_eight_bit(display_name(args[1]), input, io)) return 1;
-  return write_output(args[2], encode ? encode_text(input) : decode_text(input), io) ? 0 : 1;
-}
 
 struct CompileOptions {
   int kind = 0;  // 0 by the file's name, 1 image, 2 topic
@@ -72,6 +64,31 @@ bool parse_compile_options(const std::vector<std::string>& args, CompileOptions&
     }
   }
   return !options.files.empty();
+}
+
+// Packs SRC into DEST when check finds no error in it (with --strict, no
+// warning either); nothing is written otherwise. A topic or an image by
+// --image or --topic, else by the name of SRC or DEST.
+int encode_command(const std::vector<std::string>& args, PackStreams& io) {
+  CompileOptions options;
+  if (!parse_compile_options(args, options) || options.stored || options.files.size() != 2)
+    return usage(io);
+  const std::string& src = options.files[0];
+  const std::string& dest = options.files[1];
+  std::string input, stored;
+  if (!read_input(src, io, input)) return 1;
+  bool image = options.kind ? options.kind == 1 : is_image_name(src) || is_image_name(dest);
+  if (check_contents(display_name(src), input, false, image, options.strict, io, nullptr,
+                     &stored) != 0)
+    return 1;
+  return write_output(dest, stored, io) ? 0 : 1;
+}
+
+int decode_command(const std::vector<std::string>& args, PackStreams& io) {
+  if (args.size() != 3) return usage(io);
+  std::string input;
+  if (!read_input(args[1], io, input)) return 1;
+  return write_output(args[2], decode_text(input), io) ? 0 : 1;
 }
 
 // Checks one file; gives 1 when it could not be read or holds an error.
@@ -105,8 +122,8 @@ int show_command(const std::vector<std::string>& args, PackStreams& io) {
 int run_pack_command(const std::vector<std::string>& args, PackStreams& io) {
   if (args.empty()) return usage(io);
   const std::string& command = args[0];
-  if (command == "encode") return encode_or_decode(true, args, io);
-  if (command == "decode") return encode_or_decode(false, args, io);
+  if (command == "encode") return encode_command(args, io);
+  if (command == "decode") return decode_command(args, io);
   if (command == "check") return check_command(args, io);
   if (command == "show") return show_command(args, io);
   if (command == "--help" || command == "-h") {

@@ -52,7 +52,8 @@ class PackFiles : public ::testing::Test {
 std::string all_seven_bit() {
   std::string text;
   for (int c = 0; c < 128; c++) text.push_back(static_cast<char>(c));
-  return text + "~S1 Title\n\r\n" + text;
+  // A topic that compiles, with every byte on its one page.
+  return text + "\n~S1 Title\n\r\n" + text + " x\n";
 }
 
 TEST_F(PackFiles, EncodeThenDecodeGivesTheMarkupBack) {
@@ -68,11 +69,11 @@ TEST_F(PackFiles, EncodeThenDecodeGivesTheMarkupBack) {
 }
 
 TEST_F(PackFiles, DashIsStandardInputAndOutput) {
-  Outcome encoded = pack({"encode", "-", "-"}, "Hello\n~S1 x\n");
+  Outcome encoded = pack({"encode", "-", "-"}, "Hello\n~S1 x\ny\n");
   EXPECT_EQ(encoded.status, 0);
   Outcome decoded = pack({"decode", "-", "-"}, encoded.out);
   EXPECT_EQ(decoded.status, 0);
-  EXPECT_EQ(decoded.out, "Hello\n~S1 x\n");
+  EXPECT_EQ(decoded.out, "Hello\n~S1 x\ny\n");
 }
 
 TEST_F(PackFiles, EightBitMarkupIsRefusedAndNothingIsWritten) {
@@ -226,6 +227,25 @@ TEST(PackCheck, Findings) {
        "3:52998: error: topic longer than its block of 53000 compiled bytes (the tutor stops: "
        "\"topic file too "
        "large.\")\n"},
+      {"pause after a wait", "T\n~S1 A\nQuestion? ~WI Answer.~P2\n",
+       "3:22: warning: a pause after ~WI on its line: the wait never happens\n"},
+      {"transmit after a wait", "T\n~S1 A\nready ~WI go ~TX\ndata\n~ET\n",
+       "3:14: warning: ~TX after ~WI on its line: the wait never happens\n"},
+      {"text after a wait", "T\n~S1 A\nA ~WI then text\n",
+       "3:7: warning: text after ~WI on its line is drawn before the wait, not after\n"},
+      {"waits that play",
+       "T\n~S1 A\nNext ~WI ~C1 \nx ~P1 y ~WI\n~WI\n~S3 B\n" + lines_of(19, "l\n") +
+           "row 21 ~WI\nscrolled in\n~S2 C\n" + lines_of(25, "m\n") + "live ~P1 region ~WI\n",
+       ""},
+      {"wait and pause scrolled into an S3 page",
+       "T\n~S3 A\n" + lines_of(20, "l\n") + "late ~WI\nlater~P1\n",
+       "23:6: warning: a wait in line 21 of an S3 page never happens: lines after 20 come in "
+       "by scrolling\n"
+       "24:6: warning: a pause in line 22 of an S3 page never happens: lines after 20 come in "
+       "by scrolling\n"},
+      {"no page header", "T\n\n  text\n",
+       "3:3: error: no page header (~S1, ~S2 or ~S3): the tutor cannot play this topic, its "
+       "menu key only beeps\n"},
       {"clean image", "~C1top\n" + std::string(80, '-') + "\nbottom", "", true},
       {"header in an image", "top\nb~S1 x\n",
        "2:2: warning: page header in a screen image compiles to nothing\n", true},
@@ -251,6 +271,107 @@ TEST(PackCheck, Findings) {
   }
 }
 
+// Findings past the limit of one file are counted on a last line; those
+// written are the first by place, whatever order they are found in.
+TEST(PackCheck, FindingsPastTheLimitAreCountedOnALastLine) {
+  const std::string tabs(60, '\t');
+  struct Case {
+    std::string name;
+    std::string markup;
+    int status;
+    std::string first;  // the first line, after "<stdin>:"
+    std::string last;   // the last line, after "<stdin>"
+  } cases[] = {
+      {"warnings", "T\n~S1 A\n" + tabs + "x\n", 0, "3:1: warning: tab dropped",
+       ": 10 more warnings not shown"},
+      // The error is found last and placed first.
+      {"warnings and a late error", "T\n~S1 A\n" + tabs + "x", 1,
+       "2:1: error: page 1 has no line with a visible character ended by a line end (the "
+       "tutor stops: \"premature end of file encountered.\")",
+       ": 11 more warnings not shown"},
+      {"an error among the rest", "T\n~S1 A\n" + tabs + "x\n~S1 B\n", 1,
+       "3:1: warning: tab dropped", ": 1 more error and 10 more warnings not shown"},
+      // Each run of them once: 51 of one byte, one of two.
+      {"eight-bit bytes", lines_of(51, "\xff\n") + "x\xc3\xa9", 1,
+       "1:1: error: byte 0xFF is not a 7-bit character; content files hold only 0 to 127",
+       ": 2 more errors not shown"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = pack({"check", "-"}, c.markup);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 51u) << c.name << "\n" << r.err;
+    EXPECT_EQ(lines.front(), "<stdin>:" + c.first) << c.name;
+    EXPECT_EQ(lines.back(), "<stdin>" + c.last) << c.name;
+    // Written in the order of their places.
+    int previous = 0;
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+      int line = std::stoi(lines[i].substr(lines[i].find(':') + 1));
+      EXPECT_LE(previous, line) << c.name << ": " << lines[i];
+      previous = line;
+    }
+  }
+}
+
+TEST_F(PackFiles, EncodeRefusesWhatCheckRejectsAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* dest;
+    std::string markup;
+    int status;
+    std::string err;  // after the source's name
+  } cases[] = {
+      {{},
+       "INTRO",
+       "T\n~S1 A\nlast line without its end",
+       1,
+       ":2:1: error: page 1 has no line with a visible character ended by a line end (the "
+       "tutor stops: \"premature end of file encountered.\")\n"},
+      {{},
+       "INTRO",
+       "T\nno header\n",
+       1,
+       ":2:1: error: no page header (~S1, ~S2 or ~S3): the tutor cannot play this topic, its "
+       "menu key only beeps\n"},
+      // Warnings are written, and the file is packed.
+      {{}, "INTRO", "T\n~S1 A\na\tb\n", 0, ":3:2: warning: tab dropped\n"},
+      {{"--strict"}, "INTRO", "T\n~S1 A\na\tb\n", 1, ":3:2: warning: tab dropped\n"},
+      // A screen image by DEST's name, or by --image: no topic rules.
+      {{}, "MENU.SCR", "one line\n", 0, ""},
+      {{"--image"}, "INTRO", "one line\n", 0, ""},
+      {{"--topic"},
+       "MENU.SCR",
+       "one line\n",
+       1,
+       ":1:1: error: nothing follows the topic title line (the tutor stops: \"premature end of "
+       "file encountered.\")\n"},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.dest + std::string(" ") + (c.options.empty() ? "" : c.options[0]);
+    write("src.txt", c.markup);
+    fs::remove(path(c.dest));
+    std::vector<std::string> args = {"encode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(path("src.txt"));
+    args.push_back(path(c.dest));
+    Outcome r = pack(args);
+    EXPECT_EQ(r.status, c.status) << name;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : path("src.txt") + c.err) << name;
+    if (c.status == 0) {
+      EXPECT_EQ(read(c.dest), encode_text(c.markup)) << name;
+    } else {
+      EXPECT_FALSE(fs::exists(path(c.dest))) << name;
+    }
+  }
+  // A refused source leaves an existing DEST as it was.
+  write("src.txt", "T\n");
+  write("INTRO", "old");
+  EXPECT_EQ(pack({"encode", path("src.txt"), path("INTRO")}).status, 1);
+  EXPECT_EQ(read("INTRO"), "old");
+}
+
 TEST_F(PackFiles, CheckTellsImagesFromTopicsByName) {
   write("MENU.SCR.txt", "menu~S1\n");
   write("order", "page\n~S1\n");
@@ -271,7 +392,7 @@ TEST_F(PackFiles, CheckTellsImagesFromTopicsByName) {
 
 TEST(PackShow, ShowsTheTopicAsCompiled) {
   Outcome r = pack({"show", "-"},
-                   "My topic\nbefore\n~S1 First\nhello ~C1you~P2\n\n~S3 Second\nsend ~TX\n\x02"
+                   "My topic\nbefore\n~S1 First\nhello ~C1you~P2\n\n~S3 Second\x03\nsend ~TX\n\x02"
                    "data\x03\n~ET ~WI\nend");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -284,11 +405,11 @@ TEST(PackShow, ShowsTheTopicAsCompiled) {
                 "\"\n"
                 "hello {C1}you{P2}\n"
                 "\n"
-                "page 2 S3 \"Second" +
-                std::string(29, ' ') +
+                "page 2 S3 \"Second<ETX>" +
+                std::string(28, ' ') +
                 "\"\n"
                 "send {TX}\n"
-                "{C0}{STX}data{ETX}\n"
+                "{C0}<STX>data<ETX>\n"
                 "{C0}{ET} {WI}\n"
                 "{C0}end\n");
 

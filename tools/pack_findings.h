@@ -1,14 +1,19 @@
 // check's findings as lines of text, at their line and column in the markup.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "pack_io.h"
 
 namespace tutor {
 
-// check on the contents of one file, named `name` in its findings: appends
-// them to io.err as check writes them, one line each, and gives check's
+// The findings written for one file; a last line counts the rest.
+constexpr size_t FINDINGS_SHOWN = 50;
+
+// check on the contents of one file, named `name` in its findings: writes
+// them to io.err as check finds them, one line each, and gives check's
 // status (1 for an error, or with `strict` for any finding). `stored` says
 // the data is in the stored form; *stored_form, when given, receives that
 // form of it.

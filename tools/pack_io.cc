@@ -151,6 +151,13 @@ bool write_output(const std::string& path, const std::string& data, PackStreams&
   return false;
 }
 
+void flush_messages(PackStreams& io) {
+  if (!io.err_file || io.err.empty()) return;
+  std::fwrite(io.err.data(), 1, io.err.size(), io.err_file);
+  std::fflush(io.err_file);
+  io.err.clear();
+}
+
 std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 }  // namespace tutor

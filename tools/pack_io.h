@@ -8,10 +8,15 @@ namespace tutor {
 
 // Where a command reads "-" and where its output and messages go.
 struct PackStreams {
-  std::FILE* in = nullptr;  // standard input, for a SRC of "-"
-  std::string out;          // standard output: a DEST of "-", show
-  std::string err;          // standard error: diagnostics and usage
+  std::FILE* in = nullptr;        // standard input, for a SRC of "-"
+  std::string out;                // standard output: a DEST of "-", show
+  std::string err;                // standard error: diagnostics and usage
+  std::FILE* err_file = nullptr;  // where flush_messages writes err, when set
 };
+
+// Writes the messages in io.err so far to io.err_file, when it is set, and
+// empties io.err: findings reach standard error as they are found.
+void flush_messages(PackStreams& io);
 
 // Reads all of `path` ("-" is io.in) into `data`; on failure names the
 // file and the reason in io.err and gives false.

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "play") return tutor::run_play_command(args);
   tutor::PackStreams io;
   io.in = stdin;
+  io.err_file = stderr;
   int status = tutor::run_pack_command(args, io);
   bool written = std::fwrite(io.out.data(), 1, io.out.size(), stdout) == io.out.size();
   written = std::fflush(stdout) == 0 && written;

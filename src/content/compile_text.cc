@@ -20,8 +20,8 @@ struct FileCloser {
 
 const char* code_name(uint8_t b) {
   switch (b) {
-    case CHAR_STX: return "{STX}";
-    case CHAR_ETX: return "{ETX}";
+    case CHAR_STX: return "<STX>";
+    case CHAR_ETX: return "<ETX>";
     case CODE_COLOR_0: return "{C0}";
     case CODE_COLOR_1: return "{C1}";
     case CODE_COLOR_2: return "{C2}";
@@ -102,6 +102,10 @@ std::string dump_compiled(const uint8_t* begin, const uint8_t* end) {
       out += page_start_name(p);
     } else if (const char* name = code_name(b)) {
       out += name;
+    } else if (b < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<0x%02X>", b);
+      out += hex;
     } else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "{x%02X}", b);

@@ -24,7 +24,8 @@ uint8_t* compile_image_text(std::string_view markup);
 uint8_t* compile_image_stored(std::string_view stored);
 
 // Compiled bytes written visibly: text as itself, each CODE_END_LINE as a
-// newline, codes in braces ({C1}, {P2}, {WI}, {TX}, {ET}, {END}, {STX}, {ETX});
+// newline, codes in braces ({C1}, {P2}, {WI}, {TX}, {ET}, {END}), STX, ETX
+// and any other byte below 0x20 in angle brackets (<STX>, <ETX>, <0x01>);
 // a page start is written {S1}, {S2} or {S3} after the kind of its toc entry.
 std::string dump_compiled(const uint8_t* begin, const uint8_t* end);
 // The loaded topic's block through its CODE_END_TEXT.

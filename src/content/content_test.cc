@@ -166,7 +166,7 @@ TEST(LineCompiler, Cases) {
       {"one\r\ntwo\r\n", "one\ntwo\n"},         // CR LF compiles as LF
       {"\x02"
        "data\x03\n",
-       "{STX}data{ETX}\n"},
+       "<STX>data<ETX>\n"},
       {"\x01\x04\x1b\x7f"
        "a\n",
        "a\n"},           // other control characters vanish

@@ -47,4 +47,23 @@ inline bool is_compiled_byte(uint8_t b) {
          (b >= CODE_END_PAGE && b <= CODE_TX_END);
 }
 
+// check on the markup: its findings come in the order of their places, with
+// at most `limit` of them given and the rest counted.
+inline void fuzz_check(std::string_view stored, std::string_view markup, bool image) {
+  constexpr size_t LIMIT = 8;
+  size_t given = 0;
+  size_t last = 0;
+  auto sink = [&](const Finding& f) {
+    FUZZ_REQUIRE(f.offset >= last && f.offset <= markup.size());
+    last = f.offset;
+    given++;
+  };
+  std::string shown;
+  CheckTotals totals = check_stored(stored, markup, {image, LIMIT, true}, sink, &shown);
+  FUZZ_REQUIRE(given <= LIMIT);
+  FUZZ_REQUIRE(given + totals.errors_left_out + totals.warnings_left_out ==
+               totals.errors + totals.warnings);
+  fuzz_cleanup();
+}
+
 }  // namespace tutor

@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(image);
   fuzz_cleanup();
 
-  std::string shown;
-  check_stored(stored, decode_text(stored), true, &shown);
-  fuzz_cleanup();
+  fuzz_check(stored, decode_text(stored), true);
   return 0;
 }

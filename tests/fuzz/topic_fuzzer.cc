@@ -62,8 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz_cleanup();
 
-  std::string shown;
-  check_stored(stored, decode_text(stored), false, &shown);
-  fuzz_cleanup();
+  fuzz_check(stored, decode_text(stored), false);
   return 0;
 }
