@@ -337,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Files, Input, testing::ValuesIn(INPUT_CASES),
 
 TEST(InputLimit, OneMibIsRead) {
   TempDir dir;
-  dir.write("FILE", std::string(MIB, 'x'));
+  // A topic that encode packs: its tabs are dropped, with warnings.
+  const std::string topic = "T\n~S1 A\nx\n";
+  dir.write("FILE", topic + std::string(MIB - topic.size(), '\t'));
   PackRun run = pack(dir, {"encode", "FILE", "DEST"});
   EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
   EXPECT_EQ(fs::file_size(dir.file("DEST")), MIB);
