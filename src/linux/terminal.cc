@@ -270,8 +270,8 @@ void TerminalPlatform::read_terminal_size() {
     term_rows_ = caps_.lines > 0 ? caps_.lines : 24;
     term_cols_ = caps_.cols > 0 ? caps_.cols : 80;
   }
-  too_small_ = term_rows_ < SCREEN_ROWS || term_cols_ < SCREEN_COLS;
-  origin_row_ = too_small_ ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
+  too_small_ = term_rows_ < SCREEN_ROWS - 1 || term_cols_ < SCREEN_COLS;
+  origin_row_ = too_small_ || term_rows_ < SCREEN_ROWS ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
   origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;
   terminal_resized();
   prepare_restore_bytes();

@@ -117,6 +117,9 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void put_back_defaults();
   void append_cap(const char* cap);
   void show_notice();
+  // The frame of the video memory, with the row a terminal one row short
+  // leaves out.
+  Frame make_frame();
   void flush_output();
   // The bytes that undo take_terminal() and the scrolling region, for every
   // way the terminal is put back.
@@ -138,7 +141,10 @@ class TerminalPlatform : public Platform, private DeviceWait {
   int term_cols_ = 0;
   int origin_row_ = 0;  // where the 80 x 25 screen stands in the terminal
   int origin_col_ = 0;
-  bool too_small_ = false;
+  bool too_small_ = false;  // under 80 x 24
+  // The last band of rows scrolled: the live region a row left out avoids.
+  int band_top_ = 0;
+  int band_bottom_ = -1;
   bool notice_shown_ = false;
   bool must_clear_ = true;  // the terminal's contents are not known
   TerminfoParams params_{caps_};

@@ -14,6 +14,35 @@ namespace {
 constexpr size_t LARGE_CHANGE = 512;
 constexpr int QUARTER = FRAME_CELLS / 4;
 
+// The frame fills the terminal: a clear erases nothing beside it.
+bool covers_terminal(const TermState& st) {
+  int rows = FRAME_ROWS - (st.left_out >= 0 ? 1 : 0);
+  return st.origin_row == 0 && st.origin_col == 0 && st.rows == rows && st.cols == FRAME_COLS;
+}
+
+// The state of a terminal that is to leave out the frame's row `left_out`:
+// each terminal row keeps what it shows, now as the frame row it stands for.
+// The row left out is taken as shown.
+void leave_out(TermState& st, const Frame& frame) {
+  if (st.left_out == frame.left_out) return;
+  if (st.contents_known) {
+    std::array<uint32_t, FRAME_CELLS> cells;
+    for (int r = 0; r < FRAME_ROWS; r++) {
+      auto to = cells.begin() + r * FRAME_COLS;
+      int before = r - (frame.left_out >= 0 && r > frame.left_out ? 1 : 0);
+      if (st.left_out >= 0 && before >= st.left_out) before++;
+      if (r == frame.left_out)
+        std::copy_n(frame.cells.begin() + r * FRAME_COLS, FRAME_COLS, to);
+      else if (before < FRAME_ROWS)
+        std::copy_n(st.cells.begin() + before * FRAME_COLS, FRAME_COLS, to);
+      else
+        std::fill_n(to, FRAME_COLS, CELL_UNKNOWN);
+    }
+    st.cells = cells;
+  }
+  st.left_out = frame.left_out;
+}
+
 // The row's cells are those of the frame, the common case of a row left alone.
 bool same_row(const TermState& last, const Frame& frame, int row) {
   return std::equal(last.cells.begin() + row * FRAME_COLS,
@@ -83,12 +112,18 @@ int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
   if (hint.lines <= 0 || hint.top < 0 || hint.bottom >= FRAME_ROWS ||
       hint.lines > hint.bottom - hint.top)
     return 0;
+  // The rows the terminal leaves out move with no scroll of it.
+  auto holds_left_out = [&](int top, int bottom) {
+    return p.st.left_out >= top && p.st.left_out <= bottom;
+  };
+  if (holds_left_out(hint.top, hint.bottom)) return 0;
   int count = 0;
   ways[count++] = hint;
-  int top = p.st.region_top - p.st.origin_row;
-  int bottom = p.st.region_bottom - p.st.origin_row;
-  if (by_region && p.st.region_top >= 0 && top >= 0 && bottom < FRAME_ROWS &&
-      bottom - top + 1 > hint.lines && (top != hint.top || bottom != hint.bottom))
+  int top = p.frame_row(p.st.region_top);
+  int bottom = p.frame_row(p.st.region_bottom);
+  if (by_region && p.st.region_top >= 0 && top >= 0 && bottom >= 0 &&
+      bottom - top + 1 > hint.lines && (top != hint.top || bottom != hint.bottom) &&
+      !holds_left_out(top, bottom) && p.term_row(bottom) == p.st.region_bottom)
     ways[count++] = {hint.up, top, bottom, hint.lines};
   return count;
 }
@@ -135,9 +170,7 @@ Painter draw_change(const Painter& start, const Frame& frame, const DrawCaps& ca
 
   // A clear leaves at least every cell that is not blank to draw, and is
   // weighed only where a quarter of the frame changed.
-  bool whole_terminal = last.origin_row == 0 && last.origin_col == 0 && last.rows == FRAME_ROWS &&
-                        last.cols == FRAME_COLS;
-  if (whole_terminal && !caps.clear.empty()) {
+  if (covers_terminal(last) && !caps.clear.empty()) {
     int marks = 0;
     for (int i = 0; i < FRAME_CELLS && !beaten(marks); i++)
       marks += is_blank(frame.cells[i]) ? 0 : 1;
@@ -157,12 +190,9 @@ Painter draw_change(const Painter& start, const Frame& frame, const DrawCaps& ca
 // after a resize): a clear, in the rendition of the frame's most frequent
 // blank where the clear shows it.
 void draw_unknown(Painter& p, const DrawCaps& caps, const Frame& frame) {
-  const TermState& st = p.st;
-  bool whole_terminal =
-      st.origin_row == 0 && st.origin_col == 0 && st.rows == FRAME_ROWS && st.cols == FRAME_COLS;
   Blanks blanks = weigh_blanks(p, frame);
   bool in_blank =
-      whole_terminal && !caps.clear.empty() && p.erase_keeps(caps.renditions[blanks.attr]);
+      covers_terminal(p.st) && !caps.clear.empty() && p.erase_keeps(caps.renditions[blanks.attr]);
   p.draw_cleared(in_blank, blanks.attr);
 }
 
@@ -171,12 +201,14 @@ void draw_unknown(Painter& p, const DrawCaps& caps, const Frame& frame) {
 Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
                 const ScrollHint& hint) {
   Painter p(caps, frame, last);
-  int rows_changed = last.contents_known ? changed_rows(p, last, frame) : FRAME_ROWS;
+  if (last.left_out != frame.left_out) leave_out(p.st, frame);
+  const TermState& now = p.st;
+  int rows_changed = now.contents_known ? changed_rows(p, now, frame) : FRAME_ROWS;
   bool dirty = rows_changed > 0;
-  bool cursor_moves = p.cursor_wanted() ? (!last.cursor_shown || !last.cursor_known ||
-                                           last.cur_row != last.origin_row + frame.cursor_row ||
-                                           last.cur_col != last.origin_col + frame.cursor_col)
-                                        : last.cursor_shown && !caps.civis.empty();
+  bool cursor_moves = p.cursor_wanted() ? (!now.cursor_shown || !now.cursor_known ||
+                                           now.cur_row != p.term_row(frame.cursor_row) ||
+                                           now.cur_col != now.origin_col + frame.cursor_col)
+                                        : now.cursor_shown && !caps.civis.empty();
   if (!dirty) {
     // Cells that changed but look the same: the state holds the frame's.
     p.st.cells = frame.cells;
@@ -203,6 +235,21 @@ Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
   p.show_cursor();
   p.out += caps.sync_end;
   return {std::move(p.out), p.st};
+}
+
+int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bottom) {
+  auto may_go = [&](int row) {
+    if (row < 0 || row >= FRAME_ROWS || (row >= band_top && row <= band_bottom)) return false;
+    if (frame.cursor_visible && frame.cursor_row == row && frame.cursor_col >= 0 &&
+        frame.cursor_col < FRAME_COLS)
+      return false;
+    auto cells = frame.cells.begin() + row * FRAME_COLS;
+    return std::all_of(cells, cells + FRAME_COLS, is_blank);
+  };
+  if (may_go(before)) return before;
+  for (int row = 0; row < FRAME_ROWS; row++)
+    if (may_go(row)) return row;
+  return -1;
 }
 
 Drawn reset_terminal(const TermState& last, const DrawCaps& caps) {

@@ -69,6 +69,9 @@ struct TermState {
   int cols = 0;
   int origin_row = 0;  // where the frame stands in the terminal
   int origin_col = 0;
+  // The frame row the terminal does not show (it is one row short): the
+  // rows below it stand one row higher. -1: every row is shown.
+  int left_out = -1;
   bool contents_known = false;              // false: the drawing starts with a clear
   std::array<uint32_t, FRAME_CELLS> cells;  // those of the frame last drawn, when known
   bool rendition_known = false;
@@ -89,7 +92,21 @@ struct Frame {
   bool cursor_visible = false;
   int cursor_row = 0;
   int cursor_col = 0;
+  int left_out = -1;  // a blank row not shown on a terminal one row short; -1 none
 };
+
+// The terminal row of a frame row, where the frame stands at `origin_row`
+// and leaves out the row `left_out` (-1 none).
+inline int terminal_row(int origin_row, int left_out, int row) {
+  return origin_row + row - (left_out >= 0 && row > left_out ? 1 : 0);
+}
+
+// The row a terminal one row short leaves out of the frame: one blank from
+// edge to edge and not the visible cursor's, outside the rows band_top to
+// band_bottom (a scrolling region; band_bottom < band_top: none); the row
+// `before` where it still is such a row, so that nothing jumps, else the
+// first from the top. -1 where there is none.
+int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bottom);
 
 // Rows top..bottom of the frame moved by `lines` since the frame last drawn
 // (their cells may have changed after); lines 0: no such scroll is known.

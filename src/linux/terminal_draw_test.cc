@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         Terminal{"NoEraseNoRepeat", 25, 80, ColorMode::monochrome, OPT_ALL & ~(OPT_EL | OPT_REP)},
         Terminal{"Centred", 30, 100, ColorMode::sixteen, OPT_ALL},
         Terminal{"CentredMonochrome", 31, 133, ColorMode::monochrome, OPT_ALL & ~OPT_SYNC},
+        Terminal{"OneRowShort", 24, 80, ColorMode::sixteen, OPT_ALL},
+        Terminal{"OneRowShortNoOptionalCaps", 24, 80, ColorMode::eight, 0, true},
+        Terminal{"OneRowShortByLines", 24, 80, ColorMode::monochrome, OPT_ALL & ~OPT_CSR},
         Terminal{"AutoMarginTrap", 25, 80, ColorMode::sixteen, OPT_ALL, true},
         Terminal{"AutoMarginTrapNoBce", 25, 80, ColorMode::eight, OPT_ALL & ~OPT_BCE, true},
         Terminal{"AutoMarginTrapNoInsert", 25, 80, ColorMode::sixteen, OPT_ALL & ~OPT_INSERT_LINES,
@@ -150,6 +153,59 @@ TEST(DrawBlanks, EachWayShowsTheBlanksOwnBackground) {
       }
     }
   }
+}
+
+// The row a terminal one row short leaves out: blank, not the cursor's, not
+// in the scrolling band, the one before while it still may go.
+TEST(LeaveOut, ABlankRowOutsideTheCursorAndTheBand) {
+  struct Case {
+    const char* name;
+    std::vector<int> text_rows;  // rows that hold text; the others are blank
+    int cursor_row;              // -1: the cursor is hidden
+    int before, band_top, band_bottom;
+    int want;
+  };
+  std::vector<int> page = {0, 2, 3, 4, 5, 24};
+  std::vector<int> all(25);
+  for (int r = 0; r < 25; r++) all[r] = r;
+  const Case cases[] = {
+      {"the first blank row", page, -1, -1, 0, -1, 1},
+      {"the row before, still blank", page, -1, 22, 0, -1, 22},
+      {"the row before now holds text", page, -1, 3, 0, -1, 1},
+      {"not the cursor's row", page, 1, -1, 0, -1, 6},
+      {"a hidden cursor does not count", page, -1, -1, 0, -1, 1},
+      {"not in the scrolling band", {0, 24}, -1, 5, 1, 21, 22},
+      {"none blank", all, -1, -1, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    Frame f;
+    for (uint32_t& cell : f.cells) cell = ' ' | 0x0700;
+    for (int r : c.text_rows) f.cells[static_cast<size_t>(r) * FRAME_COLS + 40] = 'x' | 0x0700;
+    f.cursor_visible = c.cursor_row >= 0;
+    f.cursor_row = c.cursor_row;
+    f.cursor_col = 10;
+    EXPECT_EQ(row_to_leave_out(f, c.before, c.band_top, c.band_bottom), c.want) << c.name;
+  }
+}
+
+// A terminal one row short: the rows below the one left out stand a row
+// higher, also after the row left out moves and after a scroll beneath it.
+TEST(LeaveOut, RowsBelowTheOneLeftOutStandARowHigher) {
+  DrawCheck check({24, 80, ColorMode::sixteen, OPT_ALL, true, false});
+  FakePlatform& m = check.memory;
+  m.scroll_window(true, 0, 0, 0, 24, 79, 0x07);
+  put_text(m, 0, 0, " header", 0x30);
+  for (int r = 2; r <= 21; r++) put_text(m, r, 0, "line " + std::to_string(r), 0x07);
+  put_text(m, 23, 0, "status", 0x07);
+  put_text(m, 24, 0, " commands", 0x30);
+  ASSERT_EQ(check.check(), "");
+  m.scroll_window(true, 1, 2, 0, 21, 79, 0x07);
+  put_text(m, 21, 0, "came in", 0x07);
+  ASSERT_EQ(check.check(), "") << check.last_bytes();
+  EXPECT_NE(check.last_bytes().find("\x1b[2;21r"), std::string::npos) << check.last_bytes();
+  // Row 1 gets text: row 22, below the band, goes instead.
+  put_text(m, 1, 0, "now row 1 holds text", 0x07);
+  EXPECT_EQ(check.check(), "") << check.last_bytes();
 }
 
 // What scroll_window records for the drawing: one band scrolled one way,

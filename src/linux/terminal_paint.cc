@@ -11,6 +11,12 @@ bool printable(uint8_t ch) { return ch >= 0x20 && ch < 0x7F; }
 
 }  // namespace
 
+int Painter::frame_row(int term_row) const {
+  int row = term_row - st.origin_row;
+  if (st.left_out >= 0 && row >= st.left_out) row++;
+  return row >= 0 && row < FRAME_ROWS ? row : -1;
+}
+
 bool Painter::erase_keeps(const Rendition& r) const {
   return !r.reverse && (r.bg == -1 || caps_->back_color_erase);
 }
@@ -85,7 +91,7 @@ size_t Painter::wire_size_of(const std::string& bytes, size_t from) const {
 // absolute move, home, a carriage return and line feeds, a move along the
 // row or the cells on the way written again.
 std::string Painter::motion(int row, int col) const {
-  int tr = st.origin_row + row;
+  int tr = term_row(row);
   int tc = st.origin_col + col;
   if (st.cursor_known && st.cur_row == tr && st.cur_col == tc) return {};
   std::string best = caps_->params->expand(CapParams::CUP, tr, tc);
@@ -113,7 +119,7 @@ std::string Painter::motion(int row, int col) const {
 }
 
 void Painter::move_to(int row, int col) {
-  int tr = st.origin_row + row;
+  int tr = term_row(row);
   int tc = st.origin_col + col;
   if (st.cursor_known && st.cur_row == tr && st.cur_col == tc) return;
   out += motion(row, col);
@@ -142,8 +148,8 @@ void Painter::reset_region(bool always) {
 }
 
 void Painter::scroll_band(const ScrollHint& s) {
-  int t = st.origin_row + s.top;
-  int b = st.origin_row + s.bottom;
+  int t = term_row(s.top);
+  int b = term_row(s.bottom);
   // The terminal erases the rows that come in in the current rendition.
   // Where that shows the blanks that fill them, only their text is drawn
   // after; otherwise they are drawn whole. Where the frame stands in a wider
@@ -266,8 +272,13 @@ void Painter::draw_row(int row) {
   const uint32_t* want = wanted_row(row);
   uint32_t* shown = shown_row(row);
   if (std::equal(shown, shown + FRAME_COLS, want)) return;
+  // The row the terminal does not show is taken as shown.
+  if (row == st.left_out) {
+    std::copy(want, want + FRAME_COLS, shown);
+    return;
+  }
   bool right_edge = st.origin_col + FRAME_COLS == st.cols;
-  bool bottom_right = st.origin_row + row == st.rows - 1 && right_edge;
+  bool bottom_right = term_row(row) == st.rows - 1 && right_edge;
 
   // A run of blanks at the end of the row goes out as one erase where that
   // looks the same, the frame reaches the terminal's right edge and the

@@ -45,6 +45,11 @@ class Painter {
     return caps_->renditions[(cell >> 8) & 0xFF];
   }
 
+  // The terminal row that shows a frame row, and the frame row a terminal
+  // row shows (-1 where it is outside the frame).
+  int term_row(int row) const { return terminal_row(st.origin_row, st.left_out, row); }
+  int frame_row(int term_row) const;
+
   void set_rendition(const Rendition& r);
   void move_to(int row, int col);
   void put_glyph(uint8_t ch) {

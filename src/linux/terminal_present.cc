@@ -76,7 +76,10 @@ void TerminalPlatform::append_cap(const char* cap) { append_cap_to(out_, cap); }
 
 void TerminalPlatform::show_notice() {
   if (notice_shown_ && !must_clear_) return;
-  std::string lines[2] = {"The tutorial needs a terminal of at least 80 x 25 characters.",
+  // At 80 x 24 the notice comes only for a screen with no blank row to leave out.
+  std::string lines[2] = {too_small_
+                              ? "The tutorial needs a terminal of at least 80 x 24 characters."
+                              : "This screen needs a terminal of 80 x 25 characters.",
                           "Please enlarge this one (it has " + std::to_string(term_cols_) + " x " +
                               std::to_string(term_rows_) + ") or press Ctrl-C to quit."};
   Drawn d = draw_notice(term_, draw_caps_, lines, 2);
@@ -87,10 +90,34 @@ void TerminalPlatform::show_notice() {
   must_clear_ = false;
 }
 
+Frame TerminalPlatform::make_frame() {
+  Frame frame;
+  for (size_t i = 0; i < FRAME_CELLS; i++)
+    frame.cells[i] = video[i * 2] | static_cast<uint32_t>(video[i * 2 + 1]) << 8;
+  frame.cursor_visible = cursor_visible();
+  frame.cursor_row = cursor_row;
+  frame.cursor_col = cursor_col;
+  if (scrolled.lines > 0) {
+    band_top_ = scrolled.top;
+    band_bottom_ = scrolled.bottom;
+  }
+  if (term_rows_ == SCREEN_ROWS - 1)
+    frame.left_out = row_to_leave_out(frame, term_.left_out, band_top_, band_bottom_);
+  return frame;
+}
+
 void TerminalPlatform::present() {
   if (!active_) return;
   service_signals();
-  while (active_ && too_small_) {
+  Frame frame;
+  // A terminal one row short shows a frame that has a blank row; a smaller
+  // one, or a frame with no blank row, gets the notice until it is resized.
+  while (active_) {
+    if (!too_small_) {
+      if (!display_enabled) break;
+      frame = make_frame();
+      if (term_rows_ >= SCREEN_ROWS || frame.left_out >= 0) break;
+    }
     show_notice();
     wait_event(-1);
     take_in_keys();  // kept for when the tutorial goes on
@@ -108,12 +135,6 @@ void TerminalPlatform::present() {
     term_.contents_known = false;
     must_clear_ = false;
   }
-  Frame frame;
-  for (size_t i = 0; i < FRAME_CELLS; i++)
-    frame.cells[i] = video[i * 2] | static_cast<uint32_t>(video[i * 2 + 1]) << 8;
-  frame.cursor_visible = cursor_visible();
-  frame.cursor_row = cursor_row;
-  frame.cursor_col = cursor_col;
   ScrollHint hint;
   if (scrolled.lines > 0) hint = {scrolled.up, scrolled.top, scrolled.bottom, scrolled.lines};
   scrolled = {};

@@ -32,9 +32,10 @@ class ChangeSource {
 
 // A terminal chosen by the bytes: its size, colours and capabilities.
 inline DrawSetup random_setup(ChangeSource& in) {
-  static constexpr int SIZES[][2] = {{25, 80}, {25, 80}, {30, 100}, {26, 81}, {50, 132}, {25, 81}};
+  static constexpr int SIZES[][2] = {{25, 80},  {25, 80}, {30, 100}, {26, 81},
+                                     {50, 132}, {25, 81}, {24, 80}};
   DrawSetup setup;
-  int size = in.below(6);
+  int size = in.below(7);
   setup.rows = SIZES[size][0];
   setup.cols = SIZES[size][1];
   setup.mode = static_cast<ColorMode>(in.below(3));

@@ -9,6 +9,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -196,9 +197,12 @@ inline std::string full_redraw(const Frame& frame, const DrawCaps& caps, int ori
   std::string out = "\x1b[H\x1b[2J";
   const Rendition* last = nullptr;
   for (int i = 0; i < FRAME_CELLS; i++) {
+    int row = i / FRAME_COLS;
+    if (row == frame.left_out) continue;
     const Rendition& r = caps.renditions[(frame.cells[i] >> 8) & 0xFF];
     if (i % FRAME_COLS == 0)
-      out += caps.params->expand(CapParams::CUP, origin_row + i / FRAME_COLS, origin_col);
+      out += caps.params->expand(CapParams::CUP, terminal_row(origin_row, frame.left_out, row),
+                                 origin_col);
     if (last == nullptr || !(*last == r)) {
       out += "\x1b[0m";
       if (r.bold) out += "\x1b[1m";
@@ -212,7 +216,8 @@ inline std::string full_redraw(const Frame& frame, const DrawCaps& caps, int ori
   bool wanted = frame.cursor_visible && frame.cursor_row >= 0 && frame.cursor_row < FRAME_ROWS &&
                 frame.cursor_col >= 0 && frame.cursor_col < FRAME_COLS;
   if (wanted)
-    out += caps.params->expand(CapParams::CUP, origin_row + frame.cursor_row,
+    out += caps.params->expand(CapParams::CUP,
+                               terminal_row(origin_row, frame.left_out, frame.cursor_row),
                                origin_col + frame.cursor_col);
   else
     out += "\x1b[?25l";
@@ -225,7 +230,7 @@ class DrawCheck {
       : setup_(setup), caps_(ansi_caps(setup, &params_)), drawn_(setup.rows, setup.cols) {
     state_.rows = setup.rows;
     state_.cols = setup.cols;
-    state_.origin_row = (setup.rows - FRAME_ROWS) / 2;
+    state_.origin_row = std::max(0, (setup.rows - FRAME_ROWS) / 2);
     state_.origin_col = (setup.cols - FRAME_COLS) / 2;
     state_.cells.fill(CELL_UNKNOWN);
     // As the terminal platform starts: a cleared screen, the cursor at the
@@ -243,6 +248,15 @@ class DrawCheck {
     ScrollHint hint;
     const Platform::ScrollRecord& s = memory.scrolled;
     if (s.lines > 0) hint = {s.up, s.top, s.bottom, s.lines};
+    if (s.lines != 0) band_ = {s.up, s.top, s.bottom, s.lines};
+    // A terminal one row short shows a frame with a blank row left out, and
+    // no other (the terminal platform shows its notice then).
+    if (setup_.rows == FRAME_ROWS - 1) {
+      int band_bottom = band_.lines > 0 ? band_.bottom : -1;
+      frame.left_out = row_to_leave_out(frame, state_.left_out, band_.top, band_bottom);
+      if (frame.left_out < 0) return {};
+      compared_short_++;
+    }
     memory.scrolled = {};
     Drawn d = new_frame(state_, frame, caps_, hint);
     state_ = d.state;
@@ -262,6 +276,8 @@ class DrawCheck {
   }
 
   const std::string& last_bytes() const { return last_bytes_; }
+  // How many frames were compared on a terminal one row short.
+  int compared_short() const { return compared_short_; }
 
  private:
   Frame frame_of_memory() const {
@@ -310,6 +326,8 @@ class DrawCheck {
   DrawCaps caps_;
   bool excuse_last_cell_ = caps_.auto_margin_trap && caps_.ich1.empty();
   TermState state_;
+  ScrollHint band_;  // the last band scrolled
+  int compared_short_ = 0;
   Emulator drawn_;
   std::string last_bytes_;
 };

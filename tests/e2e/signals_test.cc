@@ -133,7 +133,7 @@ struct KeyCase {
   const char* name;
   const char* key;
   int sig;
-  int rows;  // 24: the notice that asks for a larger terminal
+  int rows;  // 23: the notice that asks for a larger terminal
 };
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
@@ -147,7 +147,7 @@ TEST_P(SignalKey, EndsTheRunLikeItsSignal) {
   TutorRun run({}, options);
   PtySession& s = run.s();
   if (GetParam().rows < 25) {
-    ASSERT_TEXT(s, "Please enlarge this one (it has 80 x 24) or press Ctrl-C to quit.");
+    ASSERT_TEXT(s, "Please enlarge this one (it has 80 x 23) or press Ctrl-C to quit.");
   } else {
     ASSERT_NO_FATAL_FAILURE(run.to_menu());
   }
@@ -160,8 +160,8 @@ TEST_P(SignalKey, EndsTheRunLikeItsSignal) {
 INSTANTIATE_TEST_SUITE_P(Keys, SignalKey,
                          testing::Values(KeyCase{"CtrlC_at_menu", "\x03", SIGINT, 25},
                                          KeyCase{"CtrlBackslash_at_menu", "\x1c", SIGQUIT, 25},
-                                         KeyCase{"CtrlC_at_notice", "\x03", SIGINT, 24},
-                                         KeyCase{"CtrlBackslash_at_notice", "\x1c", SIGQUIT, 24}),
+                                         KeyCase{"CtrlC_at_notice", "\x03", SIGINT, 23},
+                                         KeyCase{"CtrlBackslash_at_notice", "\x1c", SIGQUIT, 23}),
                          [](const testing::TestParamInfo<KeyCase>& info) {
                            return std::string(info.param.name);
                          });

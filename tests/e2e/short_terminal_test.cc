@@ -1,0 +1,188 @@
+// A terminal of 80 x 24: the screen shown with one blank row left out, every text of 80 x 25 in
+// its order, and no notice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tutor_run.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* NOTICE = "needs a terminal";
+
+// The rows that hold text, top to bottom, trailing blanks cut.
+std::vector<std::string> texts(const PtySession& s, int rows) {
+  std::vector<std::string> out;
+  for (int r = 0; r < rows; r++)
+    if (!s.row(r).empty()) out.push_back(s.row(r));
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string out;
+  for (const std::string& r : rows) out += r + "\n";
+  return out;
+}
+
+// The same run at 80 x 25 and at 80 x 24, given the same keys: in a folder
+// of the e2e fixtures each, or (`bundled`) in the bundled tutorial's.
+struct TwoSizes {
+  TempDir devices;  // COM1 and LPT1 name paths here that do not exist
+  std::unique_ptr<TutorRun> full;
+  std::unique_ptr<TutorRun> short_one;
+  std::unique_ptr<PtySession> bundled[2];
+
+  explicit TwoSizes(bool in_bundled = false) {
+    for (int rows : {25, 24}) {
+      SessionOptions options = with_env({{"TUTOR_COM1", devices.file("no-serial-port")},
+                                         {"TUTOR_LPT1", devices.file("no-printer")}});
+      options.rows = rows;
+      if (in_bundled) {
+        options.program = TUTOR_BINARY;
+        options.cwd = TUTORIAL_DIR;
+        bundled[25 - rows] = std::make_unique<PtySession>(options);
+      } else {
+        (rows == 25 ? full : short_one) =
+            std::make_unique<TutorRun>(std::vector<Fixture>{}, options);
+      }
+    }
+  }
+  PtySession& f() { return bundled[0] ? *bundled[0] : full->s(); }
+  PtySession& s() { return bundled[1] ? *bundled[1] : short_one->s(); }
+  void send(const std::string& keys) {
+    f().send(keys);
+    s().send(keys);
+  }
+  // Both show `text`, and then the same texts in the same order (within the
+  // time they take to get there, read in turns). The short one shows no notice.
+  void both_show(const std::string& text) {
+    ASSERT_TEXT(f(), text);
+    ASSERT_TEXT(s(), text);
+    bool same = false;
+    for (int i = 0; i < 40 && !same; i++) {
+      f().settle(20ms, 100ms);
+      same = s().wait_until([&] { return texts(s(), 24) == texts(f(), 25); }, 100ms);
+    }
+    EXPECT_TRUE(same) << "at \"" << text << "\"\n80 x 25:\n"
+                      << joined(texts(f(), 25)) << "80 x 24:\n"
+                      << joined(texts(s(), 24));
+    EXPECT_FALSE(s().contains(NOTICE)) << s().dump();
+  }
+};
+
+// A topic with a page of each kind, each stopped at a wait while it plays.
+std::string kinds_topic() {
+  std::string text = "Kinds of Page\n\n";
+  text += "~S1 Plain page\nFirst line of the plain page.\n\nBefore the wait~WI after the wait.\n";
+  text += "Last line of the plain page.\n";
+  text += "~S2 Live page\n";
+  for (int i = 1; i <= 26; i++) {
+    text += "live line " + std::to_string(i);
+    text += i == 24 ? "~WI\n" : "\n";
+  }
+  text += "~S3 Scroll page\n";
+  for (int i = 1; i <= 30; i++) text += "scroll line " + std::to_string(i) + "\n";
+  text += "~S1 Transmit page\nSending:~TX\nDATA-0123~ET\n";
+  return text;
+}
+
+void pack(const TempDir& dir, const std::string& source, const std::string& as) {
+  dir.write(as + ".txt", source);
+  std::string command = std::string(TUTOR_PACK_BINARY) + " encode '" + dir.file(as + ".txt") +
+                        "' '" + dir.file(as) + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST(ShortTerminal, ShowsEveryTextOfTheFullScreenInOrder) {
+  TwoSizes run;
+  for (TutorRun* r : {run.full.get(), run.short_one.get()})
+    ASSERT_NO_FATAL_FAILURE(pack(r->dir, kinds_topic(), "INTRO"));
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Press M if a monochrome display is connected"));
+  run.send("c");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("E2E LOGO SCREEN"));
+  run.send(" ");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("E2E MENU"));
+  run.send("1");
+  // Each kind of page while it plays (stopped at its wait) and when done.
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Before the wait"));
+  EXPECT_FALSE(run.s().contains("Last line")) << run.s().dump();
+  run.send("\r");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Last line of the plain page."));
+  run.send(" ");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("live line 24"));
+  EXPECT_FALSE(run.s().contains("live line 3")) << run.s().dump();  // scrolled out
+  run.send("\r");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("live line 26"));
+  run.send(" ");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("scroll line 20"));
+  run.send("dd");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("scroll line 22"));
+  run.send(" ");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Error -- download not completed."));
+  // Printing's messages, down to the printer that is not there.
+  run.send("p");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Print page?"));
+  run.send("y");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Error in printing"));
+  run.send(" ");
+  ASSERT_SCREEN(run.s(), !run.s().contains("Error in printing"));
+  run.send("g");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("DIRECTORY"));
+  run.send("2\r");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("live line 1"));
+  run.send("r");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("E2E MENU"));
+  run.send("h");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("ORDER"));
+}
+
+int header_page(const PtySession& s) {
+  std::string header = s.row(0);
+  size_t at = header.rfind("page ");
+  return at == std::string::npos ? 0 : std::atoi(header.c_str() + at + 5);
+}
+
+class BundledShort : public testing::TestWithParam<const char*> {};
+
+// Each topic of the bundled tutorial from the logo to its last page, and its
+// directory: at 80 x 24 as at 80 x 25, with no notice.
+TEST_P(BundledShort, PlaysToTheLastPageWithNothingLost) {
+  TwoSizes run(true);
+  ASSERT_NO_FATAL_FAILURE(run.both_show("Press M"));
+  run.send("c");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("The menu follows"));
+  run.send(" ");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("M A I N   M E N U"));
+  run.send(GetParam());
+  for (int page = 1;; page++) {
+    std::string header = "page " + std::to_string(page);
+    ASSERT_NO_FATAL_FAILURE(run.both_show(header));
+    ASSERT_EQ(header_page(run.s()), page) << run.s().dump();
+    if (run.s().row(23).find("Space: next page") == std::string::npos &&
+        run.f().row(24).find("Space: next page") == std::string::npos)
+      break;
+    ASSERT_LT(page, 24) << run.s().dump();
+    run.send(" ");
+  }
+  run.send("g");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("DIRECTORY"));
+  run.send("1\r");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("page 1"));
+  run.send("r");
+  ASSERT_NO_FATAL_FAILURE(run.both_show("M A I N   M E N U"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tutorial, BundledShort, testing::Values("1", "2", "3", "4"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string("Topic") + info.param;
+                         });
+
+}  // namespace
+}  // namespace e2e
