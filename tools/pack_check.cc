@@ -15,8 +15,9 @@
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
+#include "content/topic_snapshot.h"
 #include "pack_pages.h"
-#include "testing/quiet_platform.h"
+#include "platform/quiet_platform.h"
 
 namespace tutor {
 
@@ -62,8 +63,9 @@ class Checker {
 
   CheckTotals run(std::string_view stored, std::string* show) {
     QuietPlatform quiet;
-    set_platform(&quiet);
-    reset_compiler_state();
+    PlatformScope on_quiet(quiet);
+    // A topic that plays around the check (tutor-pack play) is kept aside.
+    TopicSnapshot aside;
     active_checker = this;
     compile_hook = [](CompileEvent event, int detail) { active_checker->on_event(event, detail); };
     uint8_t* image = nullptr;
@@ -89,8 +91,6 @@ class Checker {
     }
     give_before(SIZE_MAX);
     std::free(image);
-    reset_compiler_state();
-    set_platform(nullptr);
     active_checker = nullptr;
     return totals_;
   }

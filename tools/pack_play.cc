@@ -13,13 +13,14 @@
 #include "console/screen_layout.h"
 #include "content/compile_text.h"
 #include "content/topic.h"
+#include "content/topic_snapshot.h"
 #include "driver/driver.h"
 #include "file_watch.h"
 #include "frame/frame.h"
 #include "linux/terminal.h"
 #include "pack_commands.h"
 #include "pack_findings.h"
-#include "testing/quiet_platform.h"
+#include "platform/quiet_platform.h"
 #include "viewer/viewer.h"
 
 namespace tutor {
@@ -84,42 +85,6 @@ Source read_source(const PlayOptions& options, bool image) {
   return source;
 }
 
-// The loaded topic and the play's place in it, kept aside while check
-// compiles a new text with the same globals, and put back after.
-class LiveTopic {
- public:
-  LiveTopic()
-      : platform_(&platform()),
-        doc_base_(doc_base),
-        cur_page_(cur_page),
-        text_ptr_(text_ptr),
-        cur_attr_(cur_attr) {
-    std::memcpy(toc_, toc, sizeof toc);
-    std::memcpy(title_, topic_title, sizeof title_);
-    doc_base = nullptr;  // check releases the topic it compiles, not this one
-  }
-  ~LiveTopic() {
-    std::memcpy(toc, toc_, sizeof toc);
-    std::memcpy(topic_title, title_, sizeof title_);
-    doc_base = doc_base_;
-    cur_page = cur_page_;
-    text_ptr = text_ptr_;
-    cur_attr = cur_attr_;
-    set_platform(platform_);
-  }
-  LiveTopic(const LiveTopic&) = delete;
-  LiveTopic& operator=(const LiveTopic&) = delete;
-
- private:
-  Platform* platform_;
-  TocEntry toc_[TOC_SIZE];
-  char title_[TOPIC_TITLE_SIZE];
-  uint8_t* doc_base_;
-  TocEntry* cur_page_;
-  uint8_t* text_ptr_;
-  uint8_t cur_attr_;
-};
-
 int page_count() {
   int n = 0;
   while (n < MAX_PAGES && toc[n].text) n++;
@@ -127,18 +92,17 @@ int page_count() {
 }
 
 // The pages of a topic in its stored form, compiled aside (0 where the
-// compiler stops); the platform in use is left unset.
+// compiler stops).
 int count_pages(const std::string& stored) {
   QuietPlatform quiet;
-  set_platform(&quiet);
+  PlatformScope on_quiet(quiet);
+  TopicSnapshot aside;
   int pages = 0;
   try {
     compile_topic_stored(stored);
     pages = page_count();
   } catch (const CompilerExit&) {
   }
-  release_topic();
-  set_platform(nullptr);
   return pages;
 }
 
@@ -206,7 +170,7 @@ class Preview {
       std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
       return 1;
     }
-    set_platform(&terminal_);
+    PlatformScope on_terminal(terminal_);
     // The display question is left out: colour wherever the terminal has it.
     color_adapter =
         (terminal_.equipment_word() & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_MONOCHROME ? 0 : 1;
@@ -246,9 +210,7 @@ class Preview {
 
   void play_topic(int page) {
     compile_topic_stored(current_.stored);
-    int count = page_count();
-    cur_page = &toc[(page < count ? page : count) - 1];
-    view_topic();
+    play_loaded_topic(page - 1);
   }
 
   // The watch descriptor is readable: a save that plays ends the wait it
@@ -261,13 +223,10 @@ class Preview {
       return;
     }
     if (!saved) return;
-    Source source;
+    // Both compile aside: the topic playing is as it was after them.
+    Source source = read_source(options_, image_);
     int pages = 0;
-    {
-      LiveTopic kept;
-      source = read_source(options_, image_);
-      if (source.compiles && !image_) pages = count_pages(source.stored);
-    }
+    if (source.compiles && !image_) pages = count_pages(source.stored);
     if (source.compiles && !image_ && pages == 0)
       source.finding = options_.file + ": no page header: nothing to play";
     if (!source.compiles || !source.finding.empty()) {

@@ -22,7 +22,7 @@
 #include "content/topic.h"
 #include "devices/printer.h"
 #include "platform/platform.h"
-#include "testing/quiet_platform.h"
+#include "platform/quiet_platform.h"
 #include "testing/stuck_pipe.h"
 #include "testing/temp_dir.h"
 

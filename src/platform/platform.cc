@@ -14,6 +14,9 @@ Platform* current_platform = nullptr;
 Platform& platform() { return *current_platform; }
 void set_platform(Platform* p) { current_platform = p; }
 
+PlatformScope::PlatformScope(Platform& p) : previous_(current_platform) { current_platform = &p; }
+PlatformScope::~PlatformScope() { current_platform = previous_; }
+
 void Platform::write_stderr(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

@@ -120,4 +120,18 @@ class Platform : public VideoMemory {
 Platform& platform();
 void set_platform(Platform* p);
 
+// Installs a platform while the object lives and puts the one before it (or
+// none) back at its end: the tools' checks compile on a quiet platform of
+// their own, whatever is in use around them.
+class PlatformScope {
+ public:
+  explicit PlatformScope(Platform& p);
+  ~PlatformScope();
+  PlatformScope(const PlatformScope&) = delete;
+  PlatformScope& operator=(const PlatformScope&) = delete;
+
+ private:
+  Platform* previous_;
+};
+
 }  // namespace tutor

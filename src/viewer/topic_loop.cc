@@ -46,13 +46,14 @@ void run_topic(const char* name) {
   release_topic();
 }
 
-void play_loaded_topic() {
+void play_loaded_topic(int first) {
   cur_page = &toc[0];
   // A topic without a page header has only the end mark: nothing to show.
   if (cur_page->text == nullptr) {
     beep();
     return;
   }
+  for (; first > 0 && has_next_page(); first--) cur_page++;
   view_topic();
 }
 

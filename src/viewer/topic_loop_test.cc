@@ -239,6 +239,20 @@ TEST_F(TopicLoop, ATopicWithoutPagesBeepsAndReturns) {
   EXPECT_EQ(doc_base, nullptr);
 }
 
+TEST_F(TopicLoop, ALoadedTopicPlaysFromTheChosenPageOrItsLast) {
+  struct Case {
+    int first;
+    const char* page;
+  } cases[] = {{0, "page 1  "}, {1, "page 2  "}, {2, "page 3  "}, {7, "page 3  "}};
+  for (const Case& c : cases) {
+    load_markup(numbered_pages(3));
+    type("r");
+    play_loaded_topic(c.first);
+    EXPECT_EQ(s.fake.row(0).substr(72), c.page) << c.first;
+    release_topic();
+  }
+}
+
 TEST_F(TopicLoop, AMissingTopicFileIsAnInternalError) {
   EXPECT_THROW(run_topic("INTRO"), ProgramExit);
   EXPECT_EQ(s.fake.stdout_text, "  Internal error: required file not found. \n");

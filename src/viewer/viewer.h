@@ -9,8 +9,9 @@ namespace tutor {
 
 // Topic loop.
 void run_topic(const char* name);
-// Plays the loaded topic from its first page until R; beeps for a topic without pages.
-void play_loaded_topic();
+// Plays the loaded topic from the page of index `first` (its last page where
+// it has fewer) until R; beeps for a topic without pages.
+void play_loaded_topic(int first = 0);
 // Frames and plays the loaded topic's pages from cur_page on, until R.
 void view_topic();
 bool ends_page(int command);

@@ -13,7 +13,7 @@
 #include "content/topic.h"
 #include "driver/reset.h"
 #include "pack_check.h"
-#include "testing/quiet_platform.h"
+#include "platform/quiet_platform.h"
 
 namespace tutor {
 

@@ -1,4 +1,4 @@
-// A platform with no screen and no devices, for running the compiler in tools and fuzz targets.
+// A platform with no screen and no devices, for running the compiler outside the tutor.
 #pragma once
 
 #include <cstdint>
