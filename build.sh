@@ -12,7 +12,7 @@ set -eu
 
 cd "$(dirname "$0")"
 what=${1:-}
-play_packages="cmake g++ make pkg-config libncurses-dev"
+play_packages="cmake g++ make pkg-config libncurses-dev libcups2-dev"
 case "$what" in
   play|build) packages=$play_packages; tests=OFF ;;
   test) packages="$play_packages libvterm-dev libgtest-dev"; tests=ON ;;

@@ -103,19 +103,22 @@ int print_from(const uint8_t*& p) {
 int print_text(const uint8_t* line) { return print_from(line); }
 int print_text(const char* line) { return print_text(reinterpret_cast<const uint8_t*>(line)); }
 
-// The sheets of the page from its first line; false at a printer fault.
-bool print_sheets() {
+// How a printout ended.
+enum class Printout { whole, stopped, fault };
+
+// The sheets of the page from its first line.
+Printout print_sheets() {
   text_ptr = cur_page->text + 1;
   int sheet = 1;
   bool ended = false;
   bool stopped = false;
   while (!ended && !stopped) {
-    if (!print_text(banner_line(sheet))) return false;
+    if (!print_text(banner_line(sheet))) return Printout::fault;
     print_text(empty_line);
     print_text(empty_line);
     if (sheet == 1) {
       emphasis_on();
-      if (!print_text(make_header_line())) return false;
+      if (!print_text(make_header_line())) return Printout::fault;
       emphasis_off();
       print_text(empty_line);
     }
@@ -126,7 +129,7 @@ bool print_sheets() {
         ended = true;
         break;
       }
-      if (result == 0) return false;
+      if (result == 0) return Printout::fault;
       if (key_available()) {
         if (read_command() == CMD_QUIT) {
           stopped = true;
@@ -139,17 +142,17 @@ bool print_sheets() {
     if (ended && !stopped) {
       if (cur_page->kind == KIND_S3 || cur_page->kind == KIND_S2) {
         if (!print_text(cur_page->kind == KIND_S3 ? s3_status_line() : s2_status_line()))
-          return false;
+          return Printout::fault;
       }
       emphasis_on();
-      if (!print_text(cmd_line_full())) return false;
+      if (!print_text(cmd_line_full())) return Printout::fault;
       emphasis_off();
     }
 
     print_text(form_feed_line);
     sheet++;
   }
-  return true;
+  return stopped ? Printout::stopped : Printout::whole;
 }
 
 }  // namespace
@@ -163,10 +166,14 @@ void print_page() {
   draw_text_line(PRINTING_TEXT, STATUS_ROW, CODE_COLOR_1);
   stopped_in_byte = false;
   platform().printer_open();
-  bool printed = printer_ready() && print_sheets();
+  Printout result = printer_ready() ? print_sheets() : Printout::fault;
+  if (result == Printout::fault && stopped_in_byte) result = Printout::stopped;
+  // Only a whole printout is handed on by a printer that holds it until then.
+  if (result == Printout::whole && (platform().printer_submit() & PRINTER_FAULT))
+    result = Printout::fault;
   // The device is let go before the fault display waits for its key.
   platform().printer_close();
-  if (!printed && !stopped_in_byte) {
+  if (result == Printout::fault) {
     print_error();
     return;
   }

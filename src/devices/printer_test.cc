@@ -273,6 +273,36 @@ TEST_F(PrintTest, FaultInTheMiddleEndsThePrintoutWithoutFormFeed) {
   EXPECT_EQ(s.fake.keys_left(), 1u);
 }
 
+// A printer that holds the printout (a spooler's job) is told to hand it on
+// only when the printout is whole; its refusal is a printer fault.
+TEST(PrintSubmit, OnlyAWholePrintoutIsSubmitted) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int fault_at_byte;
+    uint8_t submit_status;
+    int submits;
+    bool fault_rows;
+  };
+  for (Case c : {Case{"whole", "y", 0, 0, 1, false}, Case{"stopped by Q", "yq", 0, 0, 0, false},
+                 Case{"fault while printing", "y", 20, 0, 0, true},
+                 Case{"refused", "y", 0, PRINTER_IO_ERROR | PRINTER_SELECTED, 1, true}}) {
+    SCOPED_TRACE(c.name);
+    FakeSession session;
+    ContentDir dir;
+    load_markup(dir, numbered_lines(3, nullptr));
+    session.fake.printer_fault_at_byte = c.fault_at_byte;
+    session.fake.printer_submit_status = c.submit_status;
+    session.fake.add_keys(c.keys);
+    session.fake.add_keys("k", 100);  // typed later: the fault's key, or kept for the page
+    print_page();
+    EXPECT_EQ(session.fake.printer_submits, c.submits);
+    EXPECT_FALSE(session.fake.printer_is_open);
+    EXPECT_EQ(session.fake.row(23).substr(0, 79), c.fault_rows ? FAULT_ROW : PRINTING_ROW);
+    EXPECT_EQ(session.fake.keys_left(), c.fault_rows ? 0u : 1u);
+  }
+}
+
 TEST_F(PrintTest, FaultInTheBannerPrintsNothingMore) {
   s.fake.printer_fault_at_byte = 10;
   EXPECT_EQ(print("T\n~S1 P\nx\n", "yk"), std::string(banner_text, 9));

@@ -2,6 +2,7 @@
 #include "linux/linux_device.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace tutor {
 
@@ -27,6 +29,29 @@ std::string device_path(const char* env_name, const char* fallback) {
   const char* value = std::getenv(env_name);
   if (value && *value) return value;
   return fallback;
+}
+
+bool is_character_device(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool at_file_size_limit(int fd) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+}
+
+std::string duration_text(std::chrono::milliseconds time) {
+  long long ms = time.count();
+  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+void DeviceFaults::note(std::string reason) {
+  if (std::find(reasons_.begin(), reasons_.end(), reason) == reasons_.end())
+    reasons_.push_back(std::move(reason));
 }
 
 bool is_programs_terminal(int fd) {

@@ -3,12 +3,50 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace tutor {
 
 // The device named by the environment variable, or the fallback when it is
 // unset or empty (TUTOR_LPT1 -> /dev/lp0, TUTOR_COM1 -> /dev/ttyS0).
 std::string device_path(const char* env_name, const char* fallback);
+
+// Whether `path` is a character device (a printer's, say), following links.
+bool is_character_device(const char* path);
+
+// Whether `fd` is a regular file that has reached the process's file size
+// limit (RLIMIT_FSIZE): no byte more can be written to it.
+bool at_file_size_limit(int fd);
+
+// Why the devices failed during a run, each reason once, in the order met:
+// "printer /dev/lp0: No such file or directory". Told on standard error when
+// the run is over and the terminal is back.
+class DeviceFaults {
+ public:
+  void note(std::string reason);
+  const std::vector<std::string>& reasons() const { return reasons_; }
+
+ private:
+  std::vector<std::string> reasons_;
+};
+
+// "30 s", or "200 ms" for a time of less than whole seconds.
+std::string duration_text(std::chrono::milliseconds time);
+
+// A device that tells why it failed.
+class FaultReporter {
+ public:
+  // Where the reasons are noted; nowhere by default.
+  void report_faults_to(DeviceFaults* faults) { faults_ = faults; }
+
+ protected:
+  void note_fault(const std::string& reason) {
+    if (faults_ != nullptr) faults_->note(reason);
+  }
+
+ private:
+  DeviceFaults* faults_ = nullptr;
+};
 
 // Whether `fd` is the terminal the program runs on: the device or file of its
 // standard input or output, or its controlling terminal (/dev/tty). Such a

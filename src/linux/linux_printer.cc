@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -37,14 +39,18 @@ void LinuxPrinter::open() {
   close();
   // O_NONBLOCK: a named pipe without a reader fails at once instead of
   // waiting, and the parallel-port driver does not refuse an off-line printer.
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (!path_.starts_with("/dev/")) flags |= O_CREAT;
+  fd_ = ::open(path_.c_str(), flags, 0644);
   if (fd_ >= 0 && is_programs_terminal(fd_)) {
     ::close(fd_);
     fd_ = -1;
     open_fault_ = PRINTER_TIMEOUT;
+    fault("the program's own terminal");
     return;
   }
   if (fd_ >= 0) return;
+  fault(std::strerror(errno));
   switch (errno) {
     case ENOSPC: open_fault_ = PRINTER_OUT_OF_PAPER; break;
     case EIO: open_fault_ = PRINTER_IO_ERROR; break;
@@ -57,11 +63,20 @@ void LinuxPrinter::open() {
 uint8_t LinuxPrinter::status() {
   if (fd_ < 0) return open_fault_ ? open_fault_ : PRINTER_TIMEOUT;
   if (timed_out_) return PRINTER_TIMEOUT;
+  if (at_file_size_limit(fd_)) {
+    fault(std::strerror(EFBIG));
+    return PRINTER_OUT_OF_PAPER | PRINTER_SELECTED;
+  }
   struct stat st;
   if (fstat(fd_, &st) == 0 && S_ISCHR(st.st_mode)) {
     int lp_status = 0;
     // Only printer drivers know this request; other devices refuse it.
-    if (ioctl(fd_, LPGETSTATUS, &lp_status) == 0) return printer_status_from_lp(lp_status);
+    if (ioctl(fd_, LPGETSTATUS, &lp_status) == 0) {
+      uint8_t status = printer_status_from_lp(lp_status);
+      if (status & PRINTER_OUT_OF_PAPER) fault("out of paper");
+      if (status & PRINTER_IO_ERROR) fault("the printer reports an error");
+      return status;
+    }
   }
   return PRINTER_HEALTHY;
 }
@@ -78,13 +93,17 @@ uint8_t LinuxPrinter::output(uint8_t byte) {
   switch (result) {
     case ByteWrite::written: return PRINTER_HEALTHY;
     case ByteWrite::key_waiting: return PRINTER_SELECTED | PRINTER_KEY_WAITING;  // busy
-    case ByteWrite::timed_out: timed_out_ = true; return PRINTER_TIMEOUT;
+    case ByteWrite::timed_out:
+      timed_out_ = true;
+      fault("took no byte within " + duration_text(byte_timeout_));
+      return PRINTER_TIMEOUT;
     case ByteWrite::failed: break;
   }
-  // A full device is out of paper; a reader gone (EPIPE) and the rest are
-  // I/O errors.
-  return error == ENOSPC ? (PRINTER_OUT_OF_PAPER | PRINTER_SELECTED)
-                         : (PRINTER_IO_ERROR | PRINTER_SELECTED);
+  fault(std::strerror(error));
+  // A full device or a file at its size limit is out of paper; a reader
+  // gone (EPIPE) and the rest are I/O errors.
+  return error == ENOSPC || error == EFBIG ? (PRINTER_OUT_OF_PAPER | PRINTER_SELECTED)
+                                           : (PRINTER_IO_ERROR | PRINTER_SELECTED);
 }
 
 void LinuxPrinter::close() {

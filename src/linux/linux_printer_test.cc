@@ -74,12 +74,41 @@ TEST(LinuxPrinter, FullDeviceIsOutOfPaper) {
   EXPECT_EQ(printer.output('x') & FAULTS, PRINTER_OUT_OF_PAPER);
 }
 
-TEST(LinuxPrinter, MissingDeviceTimesOut) {
+// A missing file is made where its folder exists, and collects every
+// printout; a path in a missing folder, or a missing device under /dev, is a
+// printer that is not there, and says so.
+TEST(LinuxPrinter, MissingFileIsMadeAndMissingDeviceTimesOut) {
   TempDir dir;
-  LinuxPrinter printer(dir.file("no-such-printer"), device_only);
-  printer.open();
-  EXPECT_EQ(printer.status() & FAULTS, PRINTER_TIMEOUT);
-  EXPECT_EQ(printer.output('x') & FAULTS, PRINTER_TIMEOUT);
+  std::string made = dir.file("printout");
+  DeviceFaults faults;
+  LinuxPrinter printer(made, device_only);
+  printer.report_faults_to(&faults);
+  for (uint8_t byte : {'1', '2'}) {
+    printer.open();
+    EXPECT_EQ(printer.output(byte) & FAULTS, 0);
+    printer.close();
+  }
+  EXPECT_EQ(file_text(made), "12");
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+
+  for (std::string missing : {dir.file("no-such-folder/printer"), std::string("/dev/no-such-lp")}) {
+    SCOPED_TRACE(missing);
+    LinuxPrinter absent(missing, device_only);
+    absent.report_faults_to(&faults);
+    absent.open();
+    EXPECT_EQ(absent.status() & FAULTS, PRINTER_TIMEOUT);
+    EXPECT_EQ(absent.output('x') & FAULTS, PRINTER_TIMEOUT);
+    EXPECT_NE(access(missing.c_str(), F_OK), 0);
+    if (access(missing.c_str(), F_OK) == 0) unlink(missing.c_str());
+  }
+  EXPECT_EQ(faults.reasons(),
+            (std::vector<std::string>{
+                "printer " + dir.file("no-such-folder/printer") + ": No such file or directory",
+                "printer /dev/no-such-lp: No such file or directory"}));
 }
 
 TEST(LinuxPrinter, PipeWithoutReaderTimesOutAtOnce) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -50,28 +52,31 @@ uint16_t LinuxSerial::init(uint8_t params) {
     // O_NONBLOCK: no wait for a carrier or for a pipe's reader;
     // O_NOCTTY: the port never becomes the program's controlling terminal.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return SERIAL_TIMEOUT;
-    if (is_programs_terminal(fd_)) {
-      ::close(fd_);
-      fd_ = -1;
+    if (fd_ < 0) {
+      fault(std::strerror(errno));
       return SERIAL_TIMEOUT;
     }
+    if (is_programs_terminal(fd_)) return broken("the program's own terminal");
     is_tty_ = isatty(fd_) == 1;
     breaks_seen_ = break_count();
   }
   timed_out_ = false;
-  if (is_tty_ && !set_up_line(params)) {
-    // Gone or broken: the next block opens it afresh.
-    ::close(fd_);
-    fd_ = -1;
-    return SERIAL_TIMEOUT;
-  }
+  // Gone or broken: the next block opens it afresh.
+  if (is_tty_ && !set_up_line(params)) return broken(std::strerror(errno));
+  if (at_file_size_limit(fd_)) return broken(std::strerror(EFBIG));
   uint16_t status = modem_status();
   int breaks = break_count();
   if (breaks != breaks_seen_) status |= SERIAL_BREAK;
   breaks_seen_ = breaks;
   if (transmitter_empty()) status |= SERIAL_THR_EMPTY;
   return status;
+}
+
+uint16_t LinuxSerial::broken(const std::string& why) {
+  fault(why);
+  ::close(fd_);
+  fd_ = -1;
+  return SERIAL_TIMEOUT;
 }
 
 void serial_line_settings(termios& t, uint8_t params) {
@@ -131,11 +136,18 @@ void LinuxSerial::send(uint8_t byte) {
   // rather than each byte waiting its own bound.
   if (fd_ < 0 || timed_out_) return;
   auto deadline = DeviceClock::now() + byte_timeout_;
-  switch (write_byte_bounded(fd_, byte, deadline, wait_, false, nullptr)) {
+  int error = 0;
+  switch (write_byte_bounded(fd_, byte, deadline, wait_, false, &error)) {
     case ByteWrite::written: bytes_pending_++; break;
-    case ByteWrite::timed_out: timed_out_ = true; break;
-    case ByteWrite::key_waiting:
-    case ByteWrite::failed: break;
+    case ByteWrite::timed_out:
+      timed_out_ = true;
+      fault("took no byte within " + duration_text(byte_timeout_));
+      break;
+    case ByteWrite::failed:
+      timed_out_ = true;
+      fault(std::strerror(error));
+      break;
+    case ByteWrite::key_waiting: break;
   }
 }
 

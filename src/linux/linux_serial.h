@@ -20,7 +20,7 @@ void serial_line_settings(termios& t, uint8_t params);
 // lost.
 constexpr std::chrono::milliseconds SERIAL_BYTE_BOUND = std::chrono::seconds(1);
 
-class LinuxSerial {
+class LinuxSerial : public FaultReporter {
  public:
   // A byte the device does not take within `byte_timeout` is lost. Its
   // waits go through `wait`; keys do not end them.
@@ -35,7 +35,9 @@ class LinuxSerial {
   // the serial status word: SERIAL_TIMEOUT when the port cannot be opened or
   // set up, SERIAL_BREAK when a break came since the last set-up,
   // SERIAL_THR_EMPTY when nothing waits to go out; modem lines in the low byte.
+  // A file that has reached the process's file size limit cannot be set up.
   uint16_t init(uint8_t params);
+  // After a byte that was not taken or failed, the rest of the block is lost.
   void send(uint8_t byte);
   // Raises the MODEM_DTR and MODEM_RTS lines that are given, lowers the others.
   void modem_control(uint8_t lines);
@@ -48,6 +50,9 @@ class LinuxSerial {
 
  private:
   bool set_up_line(uint8_t params);
+  void fault(const std::string& why) { note_fault("COM1 " + path_ + ": " + why); }
+  // Closes the port after a fault; the next block opens it afresh.
+  uint16_t broken(const std::string& why);
   int break_count();
   bool transmitter_empty();
   // How long `bytes` take on the line at its speed and frame.
@@ -62,7 +67,7 @@ class LinuxSerial {
   int bits_per_byte_ = 10;  // start, data, parity and stop bits
   int baud_ = 2400;
   long bytes_pending_ = 0;  // sent since the last drain
-  bool timed_out_ = false;  // a byte was not taken since the last set-up
+  bool timed_out_ = false;  // a byte was not taken or failed since the last set-up
 };
 
 }  // namespace tutor

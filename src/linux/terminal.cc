@@ -47,9 +47,13 @@ void write_all(int fd, const char* data, size_t length) {
 }  // namespace
 
 TerminalPlatform::TerminalPlatform()
-    : printer_(device_path("TUTOR_LPT1", "/dev/lp0"), *this),
+    : lpt1_named_(device_path("TUTOR_LPT1", "") != ""),
+      printer_(device_path("TUTOR_LPT1", LP0), *this),
       serial_(device_path("TUTOR_COM1", "/dev/ttyS0"), *this) {
   term_.cells.fill(CELL_UNKNOWN);
+  printer_.report_faults_to(&device_faults_);
+  spool_.report_faults_to(&device_faults_);
+  serial_.report_faults_to(&device_faults_);
 }
 
 TerminalPlatform::~TerminalPlatform() { restore_terminal(); }
@@ -210,7 +214,13 @@ void TerminalPlatform::write_stdout(std::string_view text) {
 
 void TerminalPlatform::end_program(int status) {
   restore_terminal();
+  tell_device_faults();
   std::exit(status);
+}
+
+void TerminalPlatform::tell_device_faults() {
+  for (const std::string& reason : device_faults_.reasons())
+    write_stderr("tutor: " + reason + "\n");
 }
 
 uint32_t TerminalPlatform::time_of_day() {

@@ -17,6 +17,7 @@
 
 #include "linux/linux_printer.h"
 #include "linux/linux_serial.h"
+#include "linux/linux_spool.h"
 #include "linux/terminal_caps.h"
 #include "linux/terminal_draw.h"
 #include "linux/terminal_glyphs.h"
@@ -57,13 +58,18 @@ class TerminalPlatform : public Platform, private DeviceWait {
 
   // What was drawn before a device is used shows while the device may hold
   // the program ("Printing current page.", the rows before a download).
+  // The printer is TUTOR_LPT1 when it is set, else /dev/lp0 when that is a
+  // character device, else the print spooler.
   void printer_open() override {
     present();
-    printer_.open();
+    lpt1_ =
+        lpt1_named_ || is_character_device(LP0) ? static_cast<PrinterPort*>(&printer_) : &spool_;
+    lpt1_->open();
   }
-  uint8_t printer_status() override { return printer_.status(); }
-  uint8_t printer_output(uint8_t byte) override { return printer_.output(byte); }
-  void printer_close() override { printer_.close(); }
+  uint8_t printer_status() override { return lpt1_->status(); }
+  uint8_t printer_output(uint8_t byte) override { return lpt1_->output(byte); }
+  uint8_t printer_submit() override { return lpt1_->submit(); }
+  void printer_close() override { lpt1_->close(); }
 
   uint16_t serial_init(uint8_t params) override {
     present();
@@ -98,6 +104,8 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // The wait of the printer and the serial port (terminal_device_wait.cc).
   Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override;
   [[noreturn]] void end_on_closed_input();
+  // Writes the reasons of the device faults of the run to standard error.
+  void tell_device_faults();
   // Acts on the signals the handlers noted: resize, stop, continue.
   void service_signals();
   void suspend();
@@ -164,8 +172,14 @@ class TerminalPlatform : public Platform, private DeviceWait {
   int64_t start_local_ns_ = 0;  // since local midnight
   int64_t start_mono_ns_ = 0;
 
+  static constexpr const char* LP0 = "/dev/lp0";
+  bool lpt1_named_;  // TUTOR_LPT1 is set
   LinuxPrinter printer_;
+  SpoolPrinter spool_;
+  PrinterPort* lpt1_ = &printer_;  // the one of the printout
   LinuxSerial serial_;
+  // Why devices failed, told after the run.
+  DeviceFaults device_faults_;
   int trace_fd_ = -1;
 };
 

@@ -30,9 +30,8 @@ volatile sig_atomic_t restore_copy = 0;
 int restore_output = -1;  // the terminal's output without blocking, or -1
 
 // Their default ends the process, and a handler sends them on to it.
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
-                                  SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+constexpr int ENDING_SIGNALS[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 // A crash goes on to whoever handled it before (a sanitizer's report, say).
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL, SIGSYS, SIGTRAP};
 struct sigaction previous_crash_action[NSIG];
@@ -113,7 +112,10 @@ void install_handlers() {
   crash.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : CRASH_SIGNALS) sigaction(sig, &crash, &previous_crash_action[sig]);
 
+  // A reader gone and a file at its size limit are device faults: the write
+  // fails (EPIPE, EFBIG) and the run goes on.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void note_signal_again(int sig) {

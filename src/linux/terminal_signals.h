@@ -21,7 +21,7 @@ extern volatile sig_atomic_t pending_stop;
 extern volatile sig_atomic_t pending_continue;
 
 // Installs the handlers; a signal ignored by whoever started us (SIGHUP
-// under nohup, say) stays ignored, and SIGPIPE is ignored.
+// under nohup, say) stays ignored, and SIGPIPE and SIGXFSZ are ignored.
 void install_handlers();
 // Notes `sig` again after its default action was run (a stop).
 void note_signal_again(int sig);

@@ -99,6 +99,12 @@ class Platform : public VideoMemory {
   virtual void printer_open() = 0;
   virtual uint8_t printer_status() = 0;
   virtual uint8_t printer_output(uint8_t byte) = 0;
+  // The printout is whole: a printer that holds the bytes until then (a
+  // print spooler's job) hands them on now. Called only for a whole
+  // printout, before printer_close, which drops whatever was not handed on.
+  // Gives the printer status; a printer that takes each byte as it comes has
+  // nothing left to do.
+  virtual uint8_t printer_submit() { return PRINTER_NOT_BUSY | PRINTER_SELECTED; }
   virtual void printer_close() = 0;
 
   // COM1. Set-up with a BIOS parameter byte gives the serial status word.

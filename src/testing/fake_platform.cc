@@ -81,6 +81,11 @@ uint8_t FakePlatform::printer_output(uint8_t byte) {
   return PRINTER_NOT_BUSY | PRINTER_SELECTED;
 }
 
+uint8_t FakePlatform::printer_submit() {
+  printer_submits++;
+  return printer_submit_status ? printer_submit_status : PRINTER_NOT_BUSY | PRINTER_SELECTED;
+}
+
 uint16_t FakePlatform::serial_init(uint8_t params) {
   serial_params.push_back(params);
   return serial_status;

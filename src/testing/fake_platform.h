@@ -59,6 +59,8 @@ class FakePlatform : public Platform {
   // From this byte on the printer takes nothing: a key waiting ends the wait
   // for the byte (PRINTER_KEY_WAITING), else the bound passes (a time-out).
   int printer_stuck_at_byte = 0;
+  int printer_submits = 0;
+  uint8_t printer_submit_status = 0;  // printer_submit gives this when non-zero
   // Serial port.
   std::string sent;
   std::vector<uint8_t> serial_params;  // every set-up's parameter byte
@@ -83,6 +85,7 @@ class FakePlatform : public Platform {
   void printer_open() override;
   uint8_t printer_status() override;
   uint8_t printer_output(uint8_t byte) override;
+  uint8_t printer_submit() override;
   void printer_close() override { printer_is_open = false; }
 
   uint16_t serial_init(uint8_t params) override;

@@ -88,7 +88,8 @@ TEST_P(PrinterFault, ShowsTheErrorAndGoesBackToThePage) {
   EXPECT_TRUE(s.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, PrinterFault, testing::Values("/dev/full", "missing-printer"),
+INSTANTIATE_TEST_SUITE_P(Devices, PrinterFault,
+                         testing::Values("/dev/full", "missing-folder/printer"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param[0] == '/' ? "dev_full" : "missing_path");
                          });

@@ -112,21 +112,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, OtherFatalSignal,
                          testing::Values(StallCase{"USR1", SIGUSR1}, StallCase{"USR2", SIGUSR2},
                                          StallCase{"ALRM", SIGALRM}, StallCase{"VTALRM", SIGVTALRM},
                                          StallCase{"PROF", SIGPROF}, StallCase{"XCPU", SIGXCPU},
-                                         StallCase{"XFSZ", SIGXFSZ}, StallCase{"PWR", SIGPWR},
-                                         StallCase{"IO", SIGIO}, StallCase{"RTMIN_1", 35}),
+                                         StallCase{"PWR", SIGPWR}, StallCase{"IO", SIGIO},
+                                         StallCase{"RTMIN_1", 35}),
                          [](const testing::TestParamInfo<StallCase>& info) {
                            return std::string(info.param.name);
                          });
 
-// SIGPIPE stays ignored: a closed pipe is an error of its write, no end.
-TEST(Signals, BrokenPipeIsNoEnd) {
-  TutorRun run;
-  PtySession& s = run.s();
-  ASSERT_NO_FATAL_FAILURE(run.to_menu());
-  s.signal(SIGPIPE);
-  s.send("h");
-  ASSERT_TEXT(s, "E2E ORDER SCREEN");
-  EXPECT_TRUE(s.running());
+// SIGPIPE and SIGXFSZ stay ignored: a closed pipe and a file at its size
+// limit are errors of their write, no end.
+TEST(Signals, BrokenPipeAndFileSizeLimitAreNoEnd) {
+  for (int sig : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(sig);
+    TutorRun run;
+    PtySession& s = run.s();
+    ASSERT_NO_FATAL_FAILURE(run.to_menu());
+    s.signal(sig);
+    s.send("h");
+    ASSERT_TEXT(s, "E2E ORDER SCREEN");
+    EXPECT_TRUE(s.running());
+  }
 }
 
 struct KeyCase {
