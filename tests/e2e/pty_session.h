@@ -35,6 +35,9 @@ struct SessionOptions {
   // The terminal is the program's controlling terminal, so that its closing
   // sends the program SIGHUP; without, the closing only ends the input.
   bool controlling_terminal = true;
+  // The program's file size limit (RLIMIT_FSIZE) in bytes, as `ulimit -f`
+  // sets it; -1 leaves the test's own.
+  long long file_size_limit = -1;
 };
 
 // One cell of the emulated terminal.

@@ -117,6 +117,12 @@ TEST_F(Spooler, PrintsAPageOfEachKindAsOneJob) {
     EXPECT_EQ(printed.rest, "\n\n" + header(c.title, c.page) + c.body + CMD_LINE_FULL + "\n\f\n");
   }
   EXPECT_EQ(spool.job_names(), "job-1 job-2 job-3");
+  PtySession& s = run.s();
+  s.send("r");
+  ASSERT_TEXT(s, "E2E MENU");
+  s.send("q");
+  ASSERT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  EXPECT_EQ(s.output().find("tutor: "), std::string::npos) << "a fault was told";
 }
 
 // A page of 60 lines: 55 on sheet 1, the rest on sheet 2 under its banner.
