@@ -47,12 +47,12 @@ std::string directory_entry(const PtySession& s, int n, size_t title_length) {
 class BundledTopics : public testing::TestWithParam<BundledTopic> {};
 
 TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
-  TempDir devices;  // COM1 and LPT1 name paths here that do not exist
+  TempDir devices;  // COM1 and LPT1 name paths here that do not exist (LPT1's folder neither)
   SessionOptions options;
   options.program = TUTOR_BINARY;
   options.cwd = TUTORIAL_DIR;
   options.env = {{"TUTOR_COM1", devices.file("no-serial-port")},
-                 {"TUTOR_LPT1", devices.file("no-printer")}};
+                 {"TUTOR_LPT1", devices.file("no-folder/no-printer")}};
   PtySession s(options);
 
   ASSERT_TEXT(s, "Press M");

@@ -108,13 +108,18 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
   argv.reserve(argv_strings.size() + 1);
   for (auto& a : argv_strings) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Every run names its own devices: the machine's ports are never touched.
+  // Every run names its own devices: the machine's ports and print spooler
+  // are never touched. The printer's folder does not exist, so that no
+  // printer file is made.
   std::vector<std::pair<std::string, std::string>> env = {
       {"TERM", options.term},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"},
       {"TUTOR_COM1", options.cwd + "/no-serial-port"},
-      {"TUTOR_LPT1", options.cwd + "/no-printer"},
+      {"TUTOR_LPT1", options.cwd + "/no-such-folder/no-printer"},
+      {"CUPS_SERVER", options.cwd + "/no-such-folder/no-spooler"},
+      {"LPDEST", ""},
+      {"PRINTER", ""},
       {"NO_COLOR", ""},
       {"LINES", ""},
       {"COLUMNS", ""},
