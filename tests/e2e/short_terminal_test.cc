@@ -34,7 +34,7 @@ std::string joined(const std::vector<std::string>& rows) {
 // The same run at 80 x 25 and at 80 x 24, given the same keys: in a folder
 // of the e2e fixtures each, or (`bundled`) in the bundled tutorial's.
 struct TwoSizes {
-  TempDir devices;  // COM1 and LPT1 name paths here that do not exist
+  TempDir devices;  // COM1 and LPT1 name paths here that do not exist (LPT1's folder neither)
   std::unique_ptr<TutorRun> full;
   std::unique_ptr<TutorRun> short_one;
   std::unique_ptr<PtySession> bundled[2];
@@ -42,7 +42,7 @@ struct TwoSizes {
   explicit TwoSizes(bool in_bundled = false) {
     for (int rows : {25, 24}) {
       SessionOptions options = with_env({{"TUTOR_COM1", devices.file("no-serial-port")},
-                                         {"TUTOR_LPT1", devices.file("no-printer")}});
+                                         {"TUTOR_LPT1", devices.file("no-folder/no-printer")}});
       options.rows = rows;
       if (in_bundled) {
         options.program = TUTOR_BINARY;
