@@ -127,10 +127,20 @@ class PreviewTerminal : public TerminalPlatform {
   }
   void present() override {
     if (!finding_.empty() && display_enabled) {
-      uint8_t attr = active_attributes()[1];
-      for (int c = 0; c < SCREEN_COLS; c++) {
-        char ch = c < static_cast<int>(finding_.size()) ? finding_[c] : ' ';
-        store_cell((STATUS_ROW * SCREEN_COLS + c) * 2, static_cast<uint8_t>(ch), attr);
+      // A finding wider than the row goes on in the command row below,
+      // broken after a word where there is one in the row's second half.
+      const size_t width = SCREEN_COLS;
+      size_t cut = finding_.size();
+      if (cut > width) {
+        size_t space = finding_.rfind(' ', width);
+        cut = space != std::string::npos && space >= width / 2 ? space : width;
+      }
+      show_row(STATUS_ROW, finding_.substr(0, cut));
+      if (cut < finding_.size()) {
+        std::memcpy(command_row_, video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
+        show_row(COMMAND_ROW, finding_.substr(finding_[cut] == ' ' ? cut + 1 : cut));
+        std::memcpy(finding_row_, video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
+        command_row_taken_ = true;
       }
       finding_.clear();
     }
@@ -144,14 +154,36 @@ class PreviewTerminal : public TerminalPlatform {
     TerminalPlatform::printer_close();
     printing_ = false;
   }
-  // Shown on the status row at the next present() with the display on;
-  // empty for none.
-  void show_finding(const std::string& text) { finding_ = text; }
+  // Shown on the status row (and the row below) at the next present() with
+  // the display on; empty for none.
+  void show_finding(const std::string& text) {
+    finding_ = text;
+    // The command row comes back, unless a page drawn since has its own there.
+    if (command_row_taken_ &&
+        std::memcmp(video + COMMAND_ROW * ROW_BYTES, finding_row_, ROW_BYTES) == 0) {
+      for (int i = 0; i < ROW_BYTES; i += 2)
+        store_cell(COMMAND_ROW * ROW_BYTES + i, command_row_[i], command_row_[i + 1]);
+    }
+    command_row_taken_ = false;
+  }
 
  private:
+  void show_row(int row, std::string_view text) {
+    uint8_t attr = active_attributes()[1];
+    for (int c = 0; c < SCREEN_COLS; c++) {
+      char ch = c < static_cast<int>(text.size()) ? text[static_cast<size_t>(c)] : ' ';
+      store_cell((row * SCREEN_COLS + c) * 2, static_cast<uint8_t>(ch), attr);
+    }
+  }
+
   bool after_extended_ = false;
   bool printing_ = false;
   std::string finding_;
+  // The command row under a finding that wrapped onto it, and the finding's
+  // cells there.
+  bool command_row_taken_ = false;
+  uint8_t command_row_[ROW_BYTES] = {};
+  uint8_t finding_row_[ROW_BYTES] = {};
 };
 
 class Preview {

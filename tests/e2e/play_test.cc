@@ -138,6 +138,30 @@ TEST(Play, WarningsAtTheStartShowTheFirstOnTheStatusRow) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
 
+// A finding wider than the status row goes on in the command row, broken
+// after a word; a later finding that fits gives the command row back.
+TEST(Play, AWideFindingWrapsOntoTheCommandRow) {
+  TempDir dir;
+  const std::string page = "Wrapped Fixture\n~S1 Page\nFirst text.\n";
+  dir.write("WRAP.txt", page);
+  PtySession s(play_in(dir, {"play", "--watch", "WRAP.txt"}));
+  ASSERT_TEXT(s, "First text.");
+  const std::string command_row = s.row(24);
+  ASSERT_NE(command_row, "") << s.dump();
+
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "WRAP.txt", page + "A ~WI then text.\n"));
+  ASSERT_SCREEN(s, s.row(24) == "after");
+  EXPECT_EQ(s.row(23),
+            "WRAP.txt:4:7: warning: text after ~WI on its line is drawn before the wait, not")
+      << s.dump();
+
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "WRAP.txt", page + "~S9 x\n"));
+  ASSERT_SCREEN(s, s.row(23).find("WRAP.txt:4:1: warning: '~S9'") == 0);
+  ASSERT_SCREEN(s, s.row(24) == command_row);
+  s.send("r");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
 // No display question: colour where the terminal has it, the monochrome set under NO_COLOR.
 TEST(Play, ColourUnlessNoColor) {
   for (bool colour : {true, false}) {
