@@ -190,6 +190,9 @@ void TerminalPlatform::prepare_restore_bytes() {
   // Without an alternate screen the tutorial's text would stay behind.
   if (!has_alternate_screen_) append_cap_to(bytes, caps_[Cap::clear]);
   append_cap_to(bytes, caps_[Cap::cnorm]);
+  // The terminal's own cursor shape, where the tutorial may have set another.
+  if (caps_[Cap::Ss] != nullptr)
+    append_cap_to(bytes, caps_[Cap::Se] != nullptr ? caps_[Cap::Se] : cap_param(caps_[Cap::Ss], 0));
   append_cap_to(bytes, caps_[Cap::rmkx]);
   append_cap_to(bytes, caps_[Cap::rmcup]);
   restore_bytes_ = bytes;

@@ -10,10 +10,10 @@ namespace tutor {
 namespace {
 
 // By the order of Cap.
-constexpr const char* CAP_NAMES[] = {"cup",  "cuf",   "cr",    "cud1",  "home",  "civis", "cnorm",
-                                     "sgr0", "bold",  "rev",   "setaf", "setab", "el",    "clear",
-                                     "csr",  "ind",   "ri",    "il1",   "dl1",   "Sync",  "bel",
-                                     "rep",  "smcup", "rmcup", "smkx",  "rmkx",  "ich1"};
+constexpr const char* CAP_NAMES[] = {
+    "cup",   "cuf",   "cr",    "cud1",  "home", "civis", "cnorm", "sgr0", "bold", "rev",
+    "setaf", "setab", "el",    "clear", "csr",  "ind",   "ri",    "il1",  "dl1",  "Sync",
+    "bel",   "rep",   "smcup", "rmcup", "smkx", "rmkx",  "ich1",  "Ss",   "Se"};
 static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
 
 bool flag(const char* name) { return tigetflag(name) > 0; }

@@ -37,6 +37,8 @@ enum class Cap {
   smkx,
   rmkx,
   ich1,  // or ich, with 1
+  Ss,    // cursor style (DECSCUSR)
+  Se,    // the terminal's own cursor style back
   COUNT
 };
 

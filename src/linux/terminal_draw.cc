@@ -207,7 +207,8 @@ Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
   bool dirty = rows_changed > 0;
   bool cursor_moves = p.cursor_wanted() ? (!now.cursor_shown || !now.cursor_known ||
                                            now.cur_row != p.term_row(frame.cursor_row) ||
-                                           now.cur_col != now.origin_col + frame.cursor_col)
+                                           now.cur_col != now.origin_col + frame.cursor_col ||
+                                           p.shape_wanted() != now.cursor_shape)
                                         : now.cursor_shown && !caps.civis.empty();
   if (!dirty) {
     // Cells that changed but look the same: the state holds the frame's.

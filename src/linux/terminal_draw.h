@@ -52,6 +52,8 @@ struct DrawCaps {
   std::string cr, cud1, home, civis, cnorm, sgr0, bold, rev, el, clear, ind, ri, il1, dl1;
   std::string ich1;  // insert one blank at the cursor: how the last cell is written under the trap
   std::string sync_begin, sync_end;  // synchronized update
+  // The cursor's two shapes; empty where the terminal cannot set its shape.
+  std::string cursor_block, cursor_underline;
   bool has_cuf = false;
   bool has_csr = false;
   bool has_rep = false;
@@ -62,6 +64,11 @@ struct DrawCaps {
   std::array<Rendition, 256> renditions{};  // of each attribute
   std::array<std::string, 256> glyphs;      // how each character shows
 };
+
+// The cursor shape the terminal was last given.
+constexpr int CURSOR_SHAPE_UNKNOWN = 0;  // its own, or not known
+constexpr int CURSOR_SHAPE_BLOCK = 1;
+constexpr int CURSOR_SHAPE_UNDERLINE = 2;
 
 // What the terminal shows, as far as the drawing knows.
 struct TermState {
@@ -80,6 +87,7 @@ struct TermState {
   int cur_row = 0;  // in terminal coordinates
   int cur_col = 0;
   bool cursor_shown = true;
+  int cursor_shape = CURSOR_SHAPE_UNKNOWN;  // the last shape set
   // The scrolling region; -1 where it is not known (at the start, after a
   // resize).
   int region_top = -1;
@@ -92,7 +100,8 @@ struct Frame {
   bool cursor_visible = false;
   int cursor_row = 0;
   int cursor_col = 0;
-  int left_out = -1;  // a blank row not shown on a terminal one row short; -1 none
+  bool cursor_block = false;  // a block, else the underline
+  int left_out = -1;          // a blank row not shown on a terminal one row short; -1 none
 };
 
 // The terminal row of a frame row, where the frame stands at `origin_row`

@@ -208,6 +208,38 @@ TEST(LeaveOut, RowsBelowTheOneLeftOutStandARowHigher) {
   EXPECT_EQ(check.check(), "") << check.last_bytes();
 }
 
+// The cursor's shape goes out where the terminal can set it, once for each
+// change while the cursor shows, and never where it cannot.
+TEST(CursorShape, SetOnceForEachChangeAndOnlyWhereTheTerminalCan) {
+  struct Step {
+    CursorShape shape;
+    int col;
+    const char* sent;  // the shape's bytes expected, "" for none
+  };
+  const Step steps[] = {
+      {CURSOR_BLOCK, 5, "\x1b[1 q"},     {CURSOR_BLOCK, 9, ""},
+      {CURSOR_UNDERLINE, 9, "\x1b[3 q"}, {CURSOR_HIDDEN, 9, ""},
+      {CURSOR_BLOCK, 9, "\x1b[1 q"},  // shown again: cnorm
+  };
+  for (bool can : {true, false}) {
+    DrawCheck check(
+        {25, 80, ColorMode::sixteen, can ? OPT_ALL : OPT_ALL & ~OPT_CURSOR_SHAPE, true, false});
+    FakePlatform& m = check.memory;
+    put_text(m, 3, 0, "text", 0x07);
+    for (const Step& step : steps) {
+      m.set_cursor_shape(step.shape);
+      m.set_cursor_position(3, step.col);
+      ASSERT_EQ(check.check(), "");
+      const std::string& bytes = check.last_bytes();
+      std::string want = can ? step.sent : "";
+      EXPECT_EQ(bytes.find(" q") == std::string::npos, want.empty()) << bytes;
+      if (!want.empty()) {
+        EXPECT_NE(bytes.find(want), std::string::npos) << bytes;
+      }
+    }
+  }
+}
+
 // What scroll_window records for the drawing: one band scrolled one way,
 // or that rows moved in more ways than that.
 TEST(ScrollHint, RecordsOneBandScrolledOneWay) {

@@ -361,11 +361,25 @@ bool Painter::cursor_wanted() const {
          frame_->cursor_col >= 0 && frame_->cursor_col < FRAME_COLS;
 }
 
+int Painter::shape_wanted() const {
+  if (caps_->cursor_block.empty() || !cursor_wanted()) return st.cursor_shape;
+  return frame_->cursor_block ? CURSOR_SHAPE_BLOCK : CURSOR_SHAPE_UNDERLINE;
+}
+
 void Painter::show_cursor() {
   if (cursor_wanted()) {
     move_to(frame_->cursor_row, frame_->cursor_col);
-    if (!st.cursor_shown) out += caps_->cnorm;
+    // The shape after cnorm, which may set the blinking off (xterm's does).
+    if (!st.cursor_shown) {
+      out += caps_->cnorm;
+      st.cursor_shape = CURSOR_SHAPE_UNKNOWN;
+    }
     st.cursor_shown = true;
+    int shape = shape_wanted();
+    if (shape != st.cursor_shape) {
+      out += shape == CURSOR_SHAPE_BLOCK ? caps_->cursor_block : caps_->cursor_underline;
+      st.cursor_shape = shape;
+    }
   } else if (st.cursor_shown && !caps_->civis.empty()) {
     out += caps_->civis;
     st.cursor_shown = false;

@@ -77,6 +77,9 @@ class Painter {
   // The cursor placed and shown, or hidden, as the frame has it.
   void show_cursor();
   bool cursor_wanted() const;
+  // The shape the cursor is to have: that of the frame where the terminal
+  // can set it and the cursor shows, else the one it has.
+  int shape_wanted() const;
   // What the bytes from `from` on come to on their way to the terminal.
   size_t wire_size(size_t from = 0) const { return wire_size_of(out, from); }
   size_t wire_size_of(const std::string& bytes, size_t from = 0) const;

@@ -35,6 +35,13 @@ void TerminalPlatform::make_draw_caps() {
     append_cap_to(d.sync_begin, cap_param(caps_[Cap::sync], 1));
     append_cap_to(d.sync_end, cap_param(caps_[Cap::sync], 0));
   }
+  d.cursor_block.clear();
+  d.cursor_underline.clear();
+  if (caps_[Cap::Ss] != nullptr) {
+    // Blinking, as the PC's cursor.
+    append_cap_to(d.cursor_block, cap_param(caps_[Cap::Ss], 1));
+    append_cap_to(d.cursor_underline, cap_param(caps_[Cap::Ss], 3));
+  }
   d.has_cuf = caps_[Cap::cuf] != nullptr;
   d.has_csr = caps_[Cap::csr] != nullptr;
   d.has_rep = caps_[Cap::rep] != nullptr;
@@ -51,6 +58,7 @@ void TerminalPlatform::make_draw_caps() {
 void TerminalPlatform::terminal_unknown() {
   term_.cursor_known = false;
   term_.rendition_known = false;
+  term_.cursor_shape = CURSOR_SHAPE_UNKNOWN;
   must_clear_ = true;
 }
 
@@ -97,6 +105,8 @@ Frame TerminalPlatform::make_frame() {
   frame.cursor_visible = cursor_visible();
   frame.cursor_row = cursor_row;
   frame.cursor_col = cursor_col;
+  // Its start scan line in the upper half of the cell: a block.
+  frame.cursor_block = (cursor_start & ~CURSOR_OFF_BIT) <= cursor_end / 2;
   if (scrolled.lines > 0) {
     band_top_ = scrolled.top;
     band_bottom_ = scrolled.bottom;

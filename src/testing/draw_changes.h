@@ -44,6 +44,7 @@ inline DrawSetup random_setup(ChangeSource& in) {
   setup.utf8 = (flags & 1) == 0;
   setup.lf_returns = (flags & 2) != 0;
   setup.auto_margin_trap = (flags & 4) != 0;
+  if ((flags & 8) != 0) setup.optional |= OPT_CURSOR_SHAPE;
   return setup;
 }
 
@@ -104,9 +105,13 @@ inline void random_change(DrawCheck& check, ChangeSource& in) {
     case 6:  // the cursor moved, now and then off the screen
       m.set_cursor_position(in.below(FRAME_ROWS + 2) - 1, in.below(FRAME_COLS + 2) - 1);
       break;
-    case 7:  // the cursor's shape: on or off
-      m.set_cursor_shape(in.next() & 1 ? 0x0B : 0x0B | CURSOR_OFF_BIT, 0x0D);
+    case 7: {  // the cursor's shape: the underline, the block or off
+      uint8_t b = in.next();
+      m.set_cursor_shape((b & 1) == 0   ? CURSOR_HIDDEN
+                         : (b & 2) != 0 ? CURSOR_BLOCK
+                                        : CURSOR_UNDERLINE);
       break;
+    }
     case 8: m.set_display(!m.display_enabled); break;
     case 9: {  // a new page: a blank screen, then lines of text
       uint8_t blank = pick_attr();

@@ -31,7 +31,8 @@ enum OptionalCap : unsigned {
   OPT_BCE = 1 << 5,
   OPT_INSERT_LINES = 1 << 6,  // il1 and dl1
   OPT_CUF = 1 << 7,
-  OPT_ALL = 0xFF,
+  OPT_CURSOR_SHAPE = 1 << 8,  // Ss
+  OPT_ALL = 0x1FF,
 };
 
 struct DrawSetup {
@@ -90,6 +91,10 @@ inline DrawCaps ansi_caps(const DrawSetup& setup, const CapParams* params) {
     d.sync_begin = "\x1b[?2026h";
     d.sync_end = "\x1b[?2026l";
   }
+  if (has(OPT_CURSOR_SHAPE)) {
+    d.cursor_block = "\x1b[1 q";
+    d.cursor_underline = "\x1b[3 q";
+  }
   d.has_cuf = has(OPT_CUF);
   d.has_csr = has(OPT_CSR);
   d.has_rep = has(OPT_REP);
@@ -114,8 +119,10 @@ class Emulator {
     screen_ = vterm_obtain_screen(vt_);
     static VTermScreenCallbacks callbacks{};
     callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE)
-        static_cast<Emulator*>(user)->cursor_visible_ = val->boolean;
+      auto* self = static_cast<Emulator*>(user);
+      if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean;
+      if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = val->number;
+      if (prop == VTERM_PROP_CURSORBLINK) self->cursor_blink_ = val->boolean;
       return 1;
     };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
@@ -159,11 +166,15 @@ class Emulator {
     return buf;
   }
 
-  std::string cursor() const {
+  // Where the cursor is, and its shape (with whether it blinks where
+  // `blink`: cnorm may set the blinking off, which counts only where the
+  // drawing sets the shape).
+  std::string cursor(bool blink) const {
     if (!cursor_visible_) return "hidden";
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return "at " + std::to_string(pos.row) + "," + std::to_string(pos.col);
+    return "at " + std::to_string(pos.row) + "," + std::to_string(pos.col) + ", shape " +
+           std::to_string(cursor_shape_) + (blink && cursor_blink_ ? " blinking" : "");
   }
 
   int rows() const { return rows_; }
@@ -187,6 +198,8 @@ class Emulator {
   VTerm* vt_;
   VTermScreen* screen_;
   bool cursor_visible_ = true;
+  int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool cursor_blink_ = true;
 };
 
 // Sends every row of the frame from its start, cell by cell, with the whole
@@ -215,6 +228,8 @@ inline std::string full_redraw(const Frame& frame, const DrawCaps& caps, int ori
   }
   bool wanted = frame.cursor_visible && frame.cursor_row >= 0 && frame.cursor_row < FRAME_ROWS &&
                 frame.cursor_col >= 0 && frame.cursor_col < FRAME_COLS;
+  if (wanted && !caps.cursor_block.empty())
+    out += frame.cursor_block ? caps.cursor_block : caps.cursor_underline;
   if (wanted)
     out += caps.params->expand(CapParams::CUP,
                                terminal_row(origin_row, frame.left_out, frame.cursor_row),
@@ -287,6 +302,7 @@ class DrawCheck {
     f.cursor_visible = memory.cursor_visible();
     f.cursor_row = memory.cursor_row;
     f.cursor_col = memory.cursor_col;
+    f.cursor_block = (memory.cursor_start & ~CURSOR_OFF_BIT) <= memory.cursor_end / 2;
     return f;
   }
 
@@ -316,8 +332,9 @@ class DrawCheck {
         listed++;
       }
     }
-    if (drawn.cursor() != redrawn.cursor())
-      out += "cursor: " + drawn.cursor() + " / " + redrawn.cursor() + "\n";
+    bool blink = !caps_.cursor_block.empty();
+    if (drawn.cursor(blink) != redrawn.cursor(blink))
+      out += "cursor: " + drawn.cursor(blink) + " / " + redrawn.cursor(blink) + "\n";
     return out;
   }
 

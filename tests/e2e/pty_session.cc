@@ -65,6 +65,7 @@ struct VtermCallbacks {
     auto* session = static_cast<PtySession*>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) session->cursor_visible_ = value->boolean;
     if (prop == VTERM_PROP_ALTSCREEN) session->alternate_screen_ = value->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) session->cursor_shape_ = value->number;
     return 1;
   }
   static int bell(void* user) {

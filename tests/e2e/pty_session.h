@@ -91,6 +91,8 @@ class PtySession {
   std::pair<int, int> find(std::string_view text) const;
   Cell cell(int r, int c) const;
   bool cursor_visible() const { return cursor_visible_; }
+  // libvterm's VTERM_PROP_CURSORSHAPE: 1 block, 2 underline, 3 bar.
+  int cursor_shape() const { return cursor_shape_; }
   std::pair<int, int> cursor() const;
   bool alternate_screen() const { return alternate_screen_; }
   int bells() const { return bells_; }
@@ -124,6 +126,7 @@ class PtySession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
+  int cursor_shape_ = 1;
   bool alternate_screen_ = false;
   int bells_ = 0;
   std::string output_;
