@@ -39,15 +39,6 @@ std::string char_name(int c) {
   return text;
 }
 
-// The text of internal_error without its lead and line end.
-std::string tutor_message(const std::string& written) {
-  std::string text = written;
-  const char lead[] = "  Internal error: ";
-  if (text.rfind(lead, 0) == 0) text.erase(0, sizeof lead - 1);
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return " (the tutor stops: \"" + text + "\")";
-}
-
 class Checker;
 Checker* active_checker = nullptr;
 
@@ -87,7 +78,7 @@ class Checker {
       }
       totals_.compiled = true;
     } catch (const CompilerExit&) {
-      report_stop(quiet.exit_error, quiet.message);
+      report_stop(quiet.exit_error);
     }
     give_before(SIZE_MAX);
     std::free(image);
@@ -252,8 +243,8 @@ class Checker {
   }
 
   // Why the tutor stopped, at the place that caused it.
-  void report_stop(int code, const std::string& written) {
-    std::string why = tutor_message(written);
+  void report_stop(int code) {
+    std::string why = " (the tutor stops: \"" + error_text(static_cast<ErrorCode>(code)) + "\")";
     size_t header = header_offsets_.empty() ? 0 : header_offsets_.back();
     int page = cur_page ? static_cast<int>(cur_page - toc) + 1 : 0;
     if (code == ERROR_PREMATURE_END) {
