@@ -161,6 +161,9 @@ void idle_until(uint32_t start, uint32_t length) {
 void write_text(const char* text) {
   // The console's string output ends at a '$' as well as at the end.
   for (const char* p = text; *p && *p != '$'; p++) platform().teletype(static_cast<uint8_t>(*p));
+  // Output through the console is seen at once, also where a long task
+  // follows before the next wait ("please wait ..." before a topic loads).
+  platform().present();
 }
 
 void write_console_text(const char* text) {
