@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <tuple>
 
 #include "linux/terminal_input.h"
 #include "linux/terminal_signals.h"
@@ -235,8 +236,16 @@ uint32_t TerminalPlatform::time_of_day() {
 // every wait, for a key or for a device: a bell rung during a printout sounds
 // while the printer holds the program. (Sent at once, it would come before
 // the menu drops the keys typed ahead, and a key typed at the bell be lost.)
+//
+// A key typed on its own beeps each time. A burst of keys that each beep (a
+// paste) rings once in BELL_GAP_NS, not once a key: the bells in between are
+// dropped, none is kept for later.
 void TerminalPlatform::bell() {
   if (!active_) return;
+  int64_t now = monotonic_ns();
+  if (!typed_keys_ring_ && now < last_bell_ns_ + BELL_GAP_NS) return;
+  typed_keys_ring_ = false;
+  last_bell_ns_ = now;
   if (caps_[Cap::bel] != nullptr)
     append_cap(caps_[Cap::bel]);
   else
@@ -258,8 +267,9 @@ void TerminalPlatform::service_signals() {
     read_terminal_size();
   }
   if (pending_resize) {
+    // A signal that leaves the size as it was changes nothing shown.
     pending_resize = 0;
-    read_terminal_size();
+    if (measure_terminal() != std::pair(term_rows_, term_cols_)) read_terminal_size();
   }
 }
 
@@ -273,16 +283,16 @@ void TerminalPlatform::suspend() {
   read_terminal_size();
 }
 
-void TerminalPlatform::read_terminal_size() {
+std::pair<int, int> TerminalPlatform::measure_terminal() const {
   winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    term_rows_ = ws.ws_row;
-    term_cols_ = ws.ws_col;
-  } else {
-    // The size the terminal's description gives, or the common one.
-    term_rows_ = caps_.lines > 0 ? caps_.lines : 24;
-    term_cols_ = caps_.cols > 0 ? caps_.cols : 80;
-  }
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    return {ws.ws_row, ws.ws_col};
+  // The size the terminal's description gives, or the common one.
+  return {caps_.lines > 0 ? caps_.lines : 24, caps_.cols > 0 ? caps_.cols : 80};
+}
+
+void TerminalPlatform::read_terminal_size() {
+  std::tie(term_rows_, term_cols_) = measure_terminal();
   too_small_ = term_rows_ < SCREEN_ROWS - 1 || term_cols_ < SCREEN_COLS;
   origin_row_ = too_small_ || term_rows_ < SCREEN_ROWS ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
   origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;

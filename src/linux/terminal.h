@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "linux/linux_printer.h"
@@ -112,6 +113,8 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // Raw input and the keypad's own sequences, and with `enter_screen` the
   // alternate screen: from the start, and again after a stop.
   void take_terminal(bool enter_screen);
+  // The terminal's size as its window (or else its description) gives it.
+  std::pair<int, int> measure_terminal() const;
   void read_terminal_size();
 
   // --- Output (terminal_present.cc). ---
@@ -128,6 +131,8 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // The frame of the video memory, with the row a terminal one row short
   // leaves out.
   Frame make_frame();
+  // Q typed among the keys from `first` on, while the notice shows.
+  bool quit_typed(size_t first) const;
   void flush_output();
   // The bytes that undo take_terminal() and the scrolling region, for every
   // way the terminal is put back.
@@ -167,6 +172,13 @@ class TerminalPlatform : public Platform, private DeviceWait {
   int wait_fd_ = -1;
   std::function<void()> wait_ready_;
   bool device_waiting_ = false;  // inside wait(): wait_fd_ is not polled
+
+  // Bells: in a burst of keys, those closer together than BELL_GAP_NS are
+  // one; keys typed (a few at once, and no burst just before) ring at once.
+  static constexpr int64_t BELL_GAP_NS = 50'000'000;
+  int64_t last_bell_ns_ = INT64_MIN / 2;
+  int64_t last_burst_ns_ = INT64_MIN / 2;  // when many keys came at once
+  bool typed_keys_ring_ = false;           // the keys that came last were typed
 
   // time_of_day: the local time at start-up carried on by the monotonic clock.
   int64_t start_local_ns_ = 0;  // since local midnight

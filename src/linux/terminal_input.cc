@@ -21,6 +21,7 @@ namespace tutor {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
+constexpr size_t TYPED_AT_ONCE = 4;
 
 }  // namespace
 
@@ -118,19 +119,31 @@ void TerminalPlatform::end_on_closed_input() {
 }
 
 bool TerminalPlatform::take_in_keys(bool ready) {
+  bool none_waited = keys_.empty() && !key_bytes_.waiting();
   bool came = read_key_bytes(ready);
-  key_bytes_.decode(keys_, false);
-  // The start of a longer key: the rest comes at once or it is no key.
-  int64_t deadline = monotonic_ns() + int64_t{ESCAPE_DELAY_MS} * 1'000'000;
+  size_t count = key_bytes_.decode(keys_, false);
+  // The start of a longer key: the rest comes at once or it is no key. A
+  // string being swallowed goes on as long as its bytes keep coming.
+  constexpr int64_t DELAY_NS = int64_t{ESCAPE_DELAY_MS} * 1'000'000;
+  int64_t deadline = monotonic_ns() + DELAY_NS;
   while (key_bytes_.waiting()) {
     int64_t left = deadline - monotonic_ns();
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
         !read_key_bytes(true)) {
-      key_bytes_.decode(keys_, true);
+      count += key_bytes_.decode(keys_, true);
       break;
     }
-    key_bytes_.decode(keys_, false);
+    count += key_bytes_.decode(keys_, false);
+    deadline = monotonic_ns() + DELAY_NS;
+  }
+  // A few keys at once, with none before them, are typed; more are a paste,
+  // or keys held down. Typed keys ring at once, but not within a burst.
+  if (count > 0) {
+    int64_t now = monotonic_ns();
+    bool typed = none_waited && count <= TYPED_AT_ONCE;
+    if (!typed) last_burst_ns_ = now;
+    typed_keys_ring_ = typed && now >= last_burst_ns_ + BELL_GAP_NS;
   }
   return came;
 }

@@ -13,6 +13,10 @@ namespace {
 
 constexpr uint8_t ESC = 0x1B;
 constexpr uint8_t BEL = 0x07;
+// The 8-bit controls; in UTF-8 they come as 0xC2 and the byte.
+constexpr uint8_t C1_ST = 0x9C;
+constexpr uint8_t UTF8_C1_LEAD = 0xC2;
+bool is_c1(uint8_t b) { return b >= 0x80 && b <= 0x9F; }
 // No key sends more; a longer run after CSI is one key with what follows it.
 constexpr size_t LONGEST_PARAMETERS = 30;
 // X10 mouse report after CSI: M and three bytes of button and position.
@@ -67,8 +71,9 @@ bool is_continuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
 }  // namespace
 
-void TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
+size_t TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
   size_t done = 0;
+  size_t count = 0;
   Key key{};
   while (done < pending_.size()) {
     if (swallow_ != Swallow::none) {
@@ -80,10 +85,12 @@ void TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
     if (length == 0) break;
     for (int i = 0; i < key.count; i++) keys.push_back(key.bytes[i]);
     done += length;
+    count++;
   }
   pending_.erase(0, done);
   // Nothing more came in time: what was swallowed is over.
   if (delay_passed) swallow_ = Swallow::none;
+  return count;
 }
 
 size_t TerminalKeys::swallow(size_t at, bool delay_passed) {
@@ -96,10 +103,13 @@ size_t TerminalKeys::swallow(size_t at, bool delay_passed) {
         return i + 1 - at;
       }
       if (!is_parameter(b)) break;  // no part of it: the next key
-    } else if (b == BEL) {
+      continue;
+    }
+    if (b == BEL || ends_string(b)) {
       swallow_ = Swallow::none;
       return i + 1 - at;
-    } else if (b == ESC) {
+    }
+    if (b == ESC) {
       if (i + 1 == pending_.size()) {
         if (delay_passed) i++;  // an ST cut short
         return i - at;          // else waits: it may be ST
@@ -110,13 +120,17 @@ size_t TerminalKeys::swallow(size_t at, bool delay_passed) {
       }
       break;  // another sequence cuts the string off
     }
-    if (++swallowed_ >= STRING_LIMIT) {
-      swallow_ = Swallow::none;
-      return i + 1 - at;
-    }
+    string_last_ = b;
   }
   if (i < pending_.size()) swallow_ = Swallow::none;
   return i - at;
+}
+
+// ST as one byte, 0x9C; in UTF-8 as 0xC2 0x9C, where a 0x9C after any other
+// byte beyond ASCII belongs to a character of the string.
+bool TerminalKeys::ends_string(uint8_t b) const {
+  if (b != C1_ST) return false;
+  return !utf8_ || string_last_ < 0x80 || string_last_ == UTF8_C1_LEAD;
 }
 
 // The bytes of one character from `at`: a UTF-8 character whole, or as much
@@ -138,7 +152,15 @@ size_t TerminalKeys::character_length(size_t at, bool delay_passed) const {
 
 size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) {
   std::string_view p = std::string_view(pending_).substr(at);
-  if (static_cast<uint8_t>(p[0]) != ESC) return character_key(at, delay_passed, key);
+  uint8_t first = static_cast<uint8_t>(p[0]);
+  if (first == ESC) return escape_key(p, at, delay_passed, key);
+  if (is_c1(first)) return c1_key(p, first, 1, delay_passed, key);
+  if (utf8_ && first == UTF8_C1_LEAD && p.size() > 1 && is_c1(static_cast<uint8_t>(p[1])))
+    return c1_key(p, static_cast<uint8_t>(p[1]), 2, delay_passed, key);
+  return character_key(at, delay_passed, key);
+}
+
+size_t TerminalKeys::escape_key(std::string_view p, size_t at, bool delay_passed, Key& key) {
   if (std::optional<size_t> own = own_sequence(p, delay_passed, key)) return *own;
   if (p.size() == 1) {
     if (!delay_passed) return 0;
@@ -148,6 +170,15 @@ size_t TerminalKeys::next_key(size_t at, bool delay_passed, Key& key) {
   uint8_t second = static_cast<uint8_t>(p[1]);
   if (!is_introducer(second)) return alt_key(at, delay_passed, key);
   return introduced(p, second, 2, delay_passed, key);
+}
+
+// A C1 control of `length` bytes: what its 7-bit form, ESC and `c1` - 0x40, is.
+size_t TerminalKeys::c1_key(std::string_view p, uint8_t c1, size_t length, bool delay_passed,
+                            Key& key) {
+  uint8_t introducer = c1 - 0x40;
+  if (is_introducer(introducer)) return introduced(p, introducer, length, delay_passed, key);
+  key = NO_MEANING;
+  return length;
 }
 
 size_t TerminalKeys::character_key(size_t at, bool delay_passed, Key& key) const {
@@ -195,7 +226,7 @@ size_t TerminalKeys::introduced(std::string_view p, uint8_t introducer, size_t b
   if (introducer == '[') return control_sequence(p, body, delay_passed, key);
   if (introducer == 'O') return single_shift(p, body, delay_passed, key);
   swallow_ = Swallow::string;  // DCS, SOS, OSC, PM or APC
-  swallowed_ = 0;
+  string_last_ = 0;
   return body;
 }
 
@@ -213,7 +244,6 @@ size_t TerminalKeys::control_sequence(std::string_view p, size_t body, bool dela
   while (i < p.size() && i < longest && is_parameter(static_cast<uint8_t>(p[i]))) i++;
   if (i == longest) {
     swallow_ = Swallow::control;
-    swallowed_ = i;
     return i;
   }
   if (i == p.size() && !delay_passed) return 0;

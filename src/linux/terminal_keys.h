@@ -27,8 +27,10 @@ namespace tutor {
 // What the terminal sends unasked is one key without meaning each, never the
 // letters inside it: mouse reports (X10 and SGR), focus events, paste
 // markers, and the strings DCS, OSC, APC, PM and SOS up to their end (ST, or
-// BEL). A string is swallowed for at most STRING_LIMIT bytes, and only while
-// it keeps coming: when the escape delay passes, it is over.
+// BEL). A string is swallowed however long it is, while it keeps coming:
+// when the escape delay passes, it is over. The 8-bit forms of CSI, SS3 and
+// the string introducers, one byte each or in UTF-8, are read as ESC and
+// their 7-bit letter are; any other 8-bit control is a key without meaning.
 class TerminalKeys {
  public:
   // The sequences of this terminal's keys and the bytes each stands for;
@@ -47,13 +49,11 @@ class TerminalKeys {
 
   void add(const char* bytes, size_t count) { pending_.append(bytes, count); }
   // Moves the keys that are whole into `keys`; with `delay_passed`, also what
-  // waits for more, as the keys it starts with.
-  void decode(std::deque<uint8_t>& keys, bool delay_passed);
+  // waits for more, as the keys it starts with. Gives how many keys came.
+  size_t decode(std::deque<uint8_t>& keys, bool delay_passed);
   // Bytes wait that may be the start of a longer key, or a string is being
   // swallowed.
   bool waiting() const { return !pending_.empty() || swallow_ != Swallow::none; }
-
-  static constexpr size_t STRING_LIMIT = 4096;
 
  private:
   // How many bytes the key at `at` of `pending_` takes, and its bytes in
@@ -62,6 +62,8 @@ class TerminalKeys {
   // The steps of next_key, one for each way a key begins. Each gives the
   // key's length as next_key does; `p` is what waits from the key's start,
   // `body` where what follows its introducer begins.
+  size_t escape_key(std::string_view p, size_t at, bool delay_passed, Key& key);
+  size_t c1_key(std::string_view p, uint8_t c1, size_t length, bool delay_passed, Key& key);
   size_t character_key(size_t at, bool delay_passed, Key& key) const;
   std::optional<size_t> own_sequence(std::string_view p, bool delay_passed, Key& key) const;
   size_t alt_key(size_t at, bool delay_passed, Key& key) const;
@@ -73,6 +75,7 @@ class TerminalKeys {
   // How many bytes from `at` belong to what is being swallowed; ends the
   // swallow where it ends.
   size_t swallow(size_t at, bool delay_passed);
+  bool ends_string(uint8_t b) const;
 
   // The rest of a control sequence too long for a key, or of a string.
   enum class Swallow { none, control, string };
@@ -81,7 +84,7 @@ class TerminalKeys {
   bool utf8_ = true;
   std::string pending_;
   Swallow swallow_ = Swallow::none;
-  size_t swallowed_ = 0;  // bytes swallowed of the current one
+  uint8_t string_last_ = 0;  // the string's byte before the one at hand
 };
 
 }  // namespace tutor

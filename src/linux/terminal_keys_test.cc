@@ -119,11 +119,44 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
            "q"
            "b",
        cat({NONE, {'b'}})},
-      {"a string past the limit", "\x1bP" + std::string(TerminalKeys::STRING_LIMIT, 'r') + "q",
+      {"a long string to its end", "\x1b]52;c;" + std::string(5000, 'r') + "\x07q",
        cat({NONE, {'q'}})},
+      {"8-bit CSI and SS3, one byte and in UTF-8", "\x9bR\x8fR\xc2\x9bR\xc2\x8fR",
+       cat({NONE, NONE, NONE, NONE})},
+      {"8-bit keys as their 7-bit forms",
+       "\x9b"
+       "6~\x8f"
+       "B\xc2\x9b"
+       "5~\xc2\x8f"
+       "A",
+       cat({PGDN, DOWN, PGUP, UP})},
+      {"8-bit DCS, OSC, APC, PM and SOS to their end",
+       "\x90R\x9c\x9d"
+       "0;rgb\x07\x9fGq\x9c\x9er\x9c\x98"
+       "b\x9c"
+       "q",
+       cat({NONE, NONE, NONE, NONE, NONE, {'q'}})},
+      {"a string in UTF-8 to ST in UTF-8, quotes in it",
+       "\xc2\x9d"
+       "2;\xe2\x80\x9cR\xe2\x80\x9d\xc2\x9c"
+       "q",
+       cat({NONE, {'q'}})},
+      {"a 7-bit string ended by an 8-bit ST",
+       "\x1bP0;r\x9c"
+       "q",
+       cat({NONE, {'q'}})},
+      {"other 8-bit controls mean nothing",
+       "\x84\xc2\x85"
+       "a",
+       cat({NONE, NONE, {'a'}})},
       {"Escape alone", "\x1b", {0x1B}, true},
       {"Alt with O alone", "\x1bO", NONE, true},
       {"a sequence cut short", "\x1b[5", NONE, true},
+      {"an 8-bit sequence cut short",
+       "\xc2\x9b"
+       "5",
+       NONE, true},
+      {"the start of an 8-bit control in UTF-8", "\xc2", NONE, true},
       {"a character cut short", "\xe2\x82", NONE, true},
   };
   for (const Case& c : cases) {
@@ -201,6 +234,12 @@ TEST(TerminalKeys, WithoutUtf8EachHighByteIsAKey) {
   TerminalKeys keys;
   keys.set_utf8(false);
   EXPECT_EQ(decode(keys, {"\xc3\xa4"}).before_delay, cat({NONE, NONE}));
+  // 8-bit controls are bytes of their own; ST ends a string after any byte.
+  EXPECT_EQ(decode(keys, {"\x9b"
+                          "6~\x9dt\xe9\x9c"
+                          "q\xc2\x9bR"})
+                .after_delay,
+            cat({PGDN, NONE, {'q'}, NONE, NONE}));
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // The terminal platform's output: shows the video memory through the drawing, and the notices.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "linux/terminal.h"
 
@@ -82,15 +87,33 @@ void TerminalPlatform::put_back_defaults() {
 
 void TerminalPlatform::append_cap(const char* cap) { append_cap_to(out_, cap); }
 
+namespace {
+
+// How a person types the terminal's interrupt key; empty where it has none.
+std::string interrupt_key_name(cc_t key) {
+  if (key == _POSIX_VDISABLE) return "";
+  if (key < 0x20) return std::string("Ctrl-") + static_cast<char>(key + 0x40);
+  if (key == 0x7F) return "Delete";
+  if (key < 0x7F) return std::string(1, static_cast<char>(key));
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", key);
+  return std::string("the key that sends ") + hex;
+}
+
+}  // namespace
+
 void TerminalPlatform::show_notice() {
   if (notice_shown_ && !must_clear_) return;
+  std::string key = interrupt_key_name(raw_modes_.c_cc[VINTR]);
   // At 80 x 24 the notice comes only for a screen with no blank row to leave out.
-  std::string lines[2] = {too_small_
+  std::string lines[3] = {too_small_
                               ? "The tutorial needs a terminal of at least 80 x 24 characters."
                               : "This screen needs a terminal of 80 x 25 characters.",
                           "Please enlarge this one (it has " + std::to_string(term_cols_) + " x " +
-                              std::to_string(term_rows_) + ") or press Ctrl-C to quit."};
-  Drawn d = draw_notice(term_, draw_caps_, lines, 2);
+                              std::to_string(term_rows_) + ") or press Q to quit.",
+                          key.empty() ? "This terminal has no interrupt key."
+                                      : "The interrupt key, " + key + ", quits too."};
+  Drawn d = draw_notice(term_, draw_caps_, lines, 3);
   out_ += d.bytes;
   term_ = d.state;
   flush_output();
@@ -116,6 +139,16 @@ Frame TerminalPlatform::make_frame() {
   return frame;
 }
 
+bool TerminalPlatform::quit_typed(size_t first) const {
+  for (size_t i = first; i < keys_.size(); i++) {
+    if (keys_[i] == KEY_EXTENDED)
+      i++;  // the scan code after it is no letter
+    else if (keys_[i] == 'q' || keys_[i] == 'Q')
+      return true;
+  }
+  return false;
+}
+
 void TerminalPlatform::present() {
   if (!active_) return;
   service_signals();
@@ -129,8 +162,10 @@ void TerminalPlatform::present() {
       if (term_rows_ >= SCREEN_ROWS || frame.left_out >= 0) break;
     }
     show_notice();
+    size_t kept = keys_.size();
     wait_event(-1);
-    take_in_keys();  // kept for when the tutorial goes on
+    take_in_keys();  // kept for when the tutorial goes on, but for Q
+    if (quit_typed(kept)) exit_program(0);
   }
   if (!active_) return;
   if (notice_shown_) {

@@ -6,10 +6,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace tutor {
 
@@ -23,9 +23,14 @@ namespace {
 volatile sig_atomic_t terminal_taken = 0;
 struct termios modes_to_restore;
 // Two copies, so that a handler always finds a whole one while the other is
-// prepared anew after a resize.
-char restore_bytes[2][256];
-size_t restore_length[2] = {0, 0};
+// prepared anew after a resize. Each is as long as its bytes need: the
+// handler reads only the copy in use, so the other may be made larger.
+struct RestoreCopy {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+  size_t length = 0;
+};
+RestoreCopy restore_copies[2];
 volatile sig_atomic_t restore_copy = 0;
 int restore_output = -1;  // the terminal's output without blocking, or -1
 
@@ -72,6 +77,19 @@ void on_crash(int sig) {
   put_terminal_back();
   sigaction(sig, &previous_crash_action[sig], nullptr);
   raise(sig);
+}
+
+// Writes all of `bytes` to `fd`, in as many writes as it takes; false where
+// the terminal takes no more (the descriptor does not block).
+bool write_whole(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 struct sigaction noting() {
@@ -133,11 +151,15 @@ void set_saved_modes(const termios& modes) { modes_to_restore = modes; }
 const termios& saved_modes() { return modes_to_restore; }
 
 void set_restore_bytes(std::string_view bytes) {
-  int next = 1 - restore_copy;
-  restore_length[next] = std::min(bytes.size(), sizeof restore_bytes[next]);
-  std::memcpy(restore_bytes[next], bytes.data(), restore_length[next]);
+  RestoreCopy& next = restore_copies[1 - restore_copy];
+  if (next.capacity < bytes.size()) {
+    next.bytes = std::make_unique<char[]>(bytes.size());
+    next.capacity = bytes.size();
+  }
+  std::memcpy(next.bytes.get(), bytes.data(), bytes.size());
+  next.length = bytes.size();
   std::atomic_signal_fence(std::memory_order_release);
-  restore_copy = next;
+  restore_copy = 1 - restore_copy;
 }
 
 void open_restore_output() {
@@ -154,18 +176,15 @@ void put_terminal_back() {
   terminal_taken = 0;
   int saved_errno = errno;
   tcsetattr(STDIN_FILENO, TCSANOW, &modes_to_restore);
-  int copy = restore_copy;
+  const RestoreCopy& copy = restore_copies[restore_copy];
   std::atomic_signal_fence(std::memory_order_acquire);
-  const char* bytes = restore_bytes[copy];
-  ssize_t length = static_cast<ssize_t>(restore_length[copy]);
   // A terminal that takes no output now has its waiting output dropped.
   pollfd out{STDOUT_FILENO, POLLOUT, 0};
   if (poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) tcflush(STDOUT_FILENO, TCOFLUSH);
   int fd = restore_output >= 0 ? restore_output : STDOUT_FILENO;
-  if (write(fd, bytes, static_cast<size_t>(length)) != length) {
+  if (!write_whole(fd, copy.bytes.get(), copy.length)) {
     tcflush(STDOUT_FILENO, TCOFLUSH);
-    ssize_t ignored = write(fd, bytes, static_cast<size_t>(length));
-    (void)ignored;
+    write_whole(fd, copy.bytes.get(), copy.length);
   }
   errno = saved_errno;
 }

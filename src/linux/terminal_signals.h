@@ -29,8 +29,9 @@ void note_signal_again(int sig);
 void drain_signal_pipe();
 
 // What puts the terminal back: the modes it had, and the bytes that undo the
-// program's settings (prepared anew whenever they change). `output` is the
-// terminal's output, opened once more without blocking where it can be.
+// program's settings (prepared anew whenever they change, kept whole however
+// long they are). `output` is the terminal's output, opened once more without
+// blocking where it can be.
 void set_saved_modes(const termios& modes);
 const termios& saved_modes();
 void set_restore_bytes(std::string_view bytes);

@@ -89,6 +89,8 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &modes_before_);
+  modes_before_.c_cc[VINTR] = static_cast<cc_t>(options.interrupt_key);
+  tcsetattr(slave_, TCSANOW, &modes_before_);
 
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
@@ -186,6 +188,16 @@ void PtySession::send(std::string_view bytes) {
       return;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+bool PtySession::wait_input_read(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int unread = 0;
+    if (ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0) return true;
+    if (remaining_ms(deadline) == 0) return false;
+    pump(1);
   }
 }
 

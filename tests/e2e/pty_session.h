@@ -30,6 +30,8 @@ struct SessionOptions {
   // Shown on the terminal's normal screen before the program starts, as a
   // shell prompt would be.
   std::string before = "$ tutor";
+  // The terminal's interrupt key, as `stty intr` sets it; 0 for none.
+  int interrupt_key = 0x03;
   // Started with SIGHUP ignored, as nohup does.
   bool ignore_hangup = false;
   // The terminal is the program's controlling terminal, so that its closing
@@ -58,6 +60,9 @@ class PtySession {
 
   // Types bytes at the terminal's keyboard.
   void send(std::string_view bytes);
+  // Waits, reading the program's output, until the program has read all that
+  // was typed; false when the time runs out first.
+  bool wait_input_read(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Waits, reading the program's output, until `condition` holds; false when
   // the time runs out first.
   bool wait_until(const std::function<bool()>& condition,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -151,7 +152,7 @@ TEST_P(SignalKey, EndsTheRunLikeItsSignal) {
   TutorRun run({}, options);
   PtySession& s = run.s();
   if (GetParam().rows < 25) {
-    ASSERT_TEXT(s, "Please enlarge this one (it has 80 x 23) or press Ctrl-C to quit.");
+    ASSERT_TEXT(s, "Please enlarge this one (it has 80 x 23) or press Q to quit.");
   } else {
     ASSERT_NO_FATAL_FAILURE(run.to_menu());
   }
@@ -169,6 +170,46 @@ INSTANTIATE_TEST_SUITE_P(Keys, SignalKey,
                          [](const testing::TestParamInfo<KeyCase>& info) {
                            return std::string(info.param.name);
                          });
+
+struct NoticeCase {
+  const char* name;
+  int interrupt_key;  // 0: none
+  const char* says;
+  const char* key;
+  int sig;  // the end the key brings; 0: status 0
+};
+void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.name; }
+
+class NoticeKeys : public testing::TestWithParam<NoticeCase> {};
+
+// The notice of a terminal too small names the terminal's own interrupt key,
+// or says there is none; that key and Q both end the run from there.
+TEST_P(NoticeKeys, NameTheInterruptKeyAndQQuits) {
+  const NoticeCase& c = GetParam();
+  SessionOptions options;
+  options.rows = 20;
+  options.interrupt_key = c.interrupt_key;
+  TutorRun run({}, options);
+  PtySession& s = run.s();
+  ASSERT_TEXT(s, "Please enlarge this one (it has 80 x 20) or press Q to quit.");
+  ASSERT_TEXT(s, c.says);
+  s.send(c.key);
+  int status = s.wait_exit(5s);
+  if (c.sig == 0)
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status << "\n" << s.dump();
+  else
+    EXPECT_TRUE(killed_by(status, c.sig)) << "status " << status << "\n" << s.dump();
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NoticeKeys,
+    testing::Values(
+        NoticeCase{"CtrlX_Q", 0x18, "The interrupt key, Ctrl-X, quits too.", "q", 0},
+        NoticeCase{"CtrlX_itself", 0x18, "The interrupt key, Ctrl-X, quits too.", "\x18", SIGINT},
+        NoticeCase{"Delete_itself", 0x7F, "The interrupt key, Delete, quits too.", "\x7f", SIGINT},
+        NoticeCase{"none_Q", 0, "This terminal has no interrupt key.", "Q", 0}),
+    [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 // Ctrl-Z hands the terminal back and takes it again. (The harness's session
 // has no job control: the stop itself is dropped by the kernel, as for every
@@ -198,6 +239,73 @@ TEST(Keys, CtrlZHandsTheTerminalBackAndTakesItAgain) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
   expect_terminal_restored(s);
 }
+
+// A SIGWINCH that leaves the size as it was draws nothing; a change of size
+// still draws the screen anew.
+TEST(Window, ASignalWithoutAChangeOfSizeDrawsNothing) {
+  TutorRun run(INTRO_TOPIC);
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
+  s.settle();
+  size_t before = s.output().size();
+  for (int i = 0; i < 200; i++) s.signal(SIGWINCH);
+  s.settle(300ms);
+  EXPECT_EQ(testing::PrintToString(s.output().substr(before)), testing::PrintToString(""));
+  s.set_window_size(30, 90);
+  ASSERT_SCREEN(s, s.output().size() > before && s.find("Page one text.").first >= 0);
+  s.send(" ");
+  ASSERT_TEXT(s, "line 20");
+}
+
+// A terminal whose description puts the screen back with long strings (an
+// rmcup of 2,008 bytes) gets all of them, at Q and from a signal's handler.
+class LongRestore : public testing::TestWithParam<int> {};
+
+TEST_P(LongRestore, ReachesTheTerminalWhole) {
+  TempDir terminfo;
+  std::string rmcup;
+  for (int i = 0; i < 500; i++) rmcup += "\\E[0m";
+  terminfo.write("long.src",
+                 "xterm-longrestore|xterm with a long way back from its alternate screen,\n"
+                 "\trmcup=" +
+                     rmcup + "\\E[?1049l,\n\tuse=xterm-256color,\n");
+  // tic warns of a string this long, and takes it.
+  std::string tic = "tic -x -o " + terminfo.file("db") + " " + terminfo.file("long.src") + " 2>" +
+                    terminfo.file("tic.err");
+  ASSERT_EQ(std::system(tic.c_str()), 0) << read_file(terminfo.file("tic.err"));
+  SessionOptions options;
+  options.term = "xterm-longrestore";
+  options.env = {{"TERMINFO", terminfo.file("db")}};
+  TutorRun run({}, options);
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.to_menu());
+  ASSERT_TRUE(s.alternate_screen());
+  size_t before = s.output().size();
+  int status = 0;
+  if (GetParam() == 0) {
+    s.send("q");
+    status = s.wait_exit();
+    EXPECT_TRUE(exited_with(status, 0)) << "status " << status << "\n" << s.dump();
+  } else {
+    s.signal(GetParam());
+    status = s.wait_exit();
+    EXPECT_TRUE(killed_by(status, GetParam())) << "status " << status << "\n" << s.dump();
+  }
+  std::string whole;
+  for (int i = 0; i < 500; i++) whole += "\x1b[0m";
+  whole += "\x1b[?1049l";
+  std::string sent = s.output().substr(before);
+  EXPECT_NE(sent.find(whole), std::string::npos)
+      << sent.size() << " bytes, ending " << testing::PrintToString(sent.substr(sent.size() - 40));
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LongRestore, testing::Values(0, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == 0         ? "Q"
+                                              : info.param == SIGTERM ? "TERM"
+                                                                      : "HUP");
+                         });
 
 class HugeWindow : public testing::TestWithParam<bool> {};
 
