@@ -95,7 +95,8 @@ TEST(LinuxPrinter, MissingFileIsMadeAndMissingDeviceTimesOut) {
   ASSERT_EQ(stat(made.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
 
-  for (std::string missing : {dir.file("no-such-folder/printer"), std::string("/dev/no-such-lp")}) {
+  for (const std::string& missing :
+       {dir.file("no-such-folder/printer"), std::string("/dev/no-such-lp")}) {
     SCOPED_TRACE(missing);
     LinuxPrinter absent(missing, device_only);
     absent.report_faults_to(&faults);

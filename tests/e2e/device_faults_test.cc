@@ -12,27 +12,6 @@ namespace {
 
 constexpr const char* DOWNLOAD_ERROR = "Error -- download not completed.";
 
-// P and Y on the page shown; the printout ends without a fault.
-void print_page(PtySession& s) {
-  s.send("p");
-  ASSERT_TEXT(s, "Print page?");
-  s.send("y");
-  ASSERT_SCREEN(s, !s.contains("Print page?") && !s.contains("Printing current page") &&
-                       s.row(24).find("P: print") != std::string::npos);
-  EXPECT_FALSE(s.contains("Error in printing")) << s.dump();
-}
-
-// P and Y on the page shown; the fault rows, then any key back to the page.
-void print_with_fault(PtySession& s) {
-  s.send("p");
-  ASSERT_TEXT(s, "Print page?");
-  s.send("y");
-  ASSERT_TEXT(s, ">>> Error in printing <<<");
-  s.send("x");
-  ASSERT_SCREEN(
-      s, !s.contains("Error in printing") && s.row(24).find("P: print") != std::string::npos);
-}
-
 // G and Enter alone: the page plays again from its first line.
 void play_again(PtySession& s) {
   s.send("g");
@@ -100,6 +79,13 @@ TEST(DeviceFaults, AreToldOnStandardErrorAfterTheRun) {
                                   port + ": No such file or directory\r\n");
 }
 
+// The intro topic with `variable` naming `path`, under a file size limit.
+TutorRun limited_run(const char* variable, const std::string& path, long long limit) {
+  SessionOptions options = with_env({{variable, path}});
+  options.file_size_limit = limit;
+  return TutorRun(INTRO_TOPIC, options);
+}
+
 // A printer file that reaches the file size limit mid-printout: the fault
 // rows and the run goes on (SIGXFSZ does not end it); the file holds what
 // fitted.
@@ -107,9 +93,7 @@ TEST(FileSizeLimit, PrinterFileAtTheLimitIsAPrinterFault) {
   constexpr long long LIMIT = 100;
   TempDir out;
   std::string printer = out.file("lpt1");
-  SessionOptions options = with_env({{"TUTOR_LPT1", printer}});
-  options.file_size_limit = LIMIT;
-  TutorRun run(INTRO_TOPIC, options);
+  TutorRun run = limited_run("TUTOR_LPT1", printer, LIMIT);
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
   ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
@@ -127,9 +111,7 @@ TEST(FileSizeLimit, SerialFileAtTheLimitIsASerialFault) {
   TempDir out;
   out.write("com1", "");
   std::string port = out.file("com1");
-  SessionOptions options = with_env({{"TUTOR_COM1", port}});
-  options.file_size_limit = LIMIT;
-  TutorRun run(INTRO_TOPIC, options);
+  TutorRun run = limited_run("TUTOR_COM1", port, LIMIT);
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
   ASSERT_NO_FATAL_FAILURE(run.go_to(3));

@@ -75,16 +75,8 @@ TEST_P(PrinterFault, ShowsTheErrorAndGoesBackToThePage) {
   TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_LPT1", printer}}));
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
   PtySession& s = *run.tutor;
-  s.send("p");
-  ASSERT_TEXT(s, "Print page?");
-  s.send("Y");
-  ASSERT_TEXT(s, ">>> Error in printing <<<");
-  EXPECT_EQ(s.find(">>> Error in printing <<<"), std::make_pair(23, 27));
-  EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
-  ASSERT_SCREEN(s, s.bells() == 1);
-  s.send("x");
-  ASSERT_SCREEN(s, !s.contains("Error in printing") &&
-                       s.row(24).find("Space: next page") != std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
+  EXPECT_EQ(s.bells(), 1);
   EXPECT_TRUE(s.running());
 }
 

@@ -48,16 +48,6 @@ TutorRun run_with(const TestSpooler& spool) {
           {{"TUTOR_LPT1", ""}, {"LPDEST", ""}, {"PRINTER", ""}, {"CUPS_SERVER", spool.socket()}}));
 }
 
-// P and Y on the page shown; back on the page once the printout is over.
-void print(TutorRun& run, const std::string& keys = "y") {
-  PtySession& s = run.s();
-  s.send("p");
-  ASSERT_TEXT(s, "Print page?  (press Y or N)");
-  s.send(keys);
-  ASSERT_SCREEN(s, !s.contains("Print page?") && !s.contains("Printing current page") &&
-                       s.row(24).find("P: print") != std::string::npos);
-}
-
 // A job is one sheet or more: its first line the banner of sheet 1.
 struct Job {
   std::string banner;
@@ -110,7 +100,7 @@ TEST_F(Spooler, PrintsAPageOfEachKindAsOneJob) {
       ASSERT_NO_FATAL_FAILURE(run.go_to(c.page));
     }
     ASSERT_TEXT(run.s(), c.shown);
-    ASSERT_NO_FATAL_FAILURE(print(run));
+    ASSERT_NO_FATAL_FAILURE(print_page(run.s()));
     Job printed = split(spool.job(++job));
     ASSERT_FALSE(printed.banner.empty()) << "no job " << job << "\n" << spool.log_tail();
     expect_banner(printed.banner, 1);
@@ -130,7 +120,7 @@ TEST_F(Spooler, LongPageBreaksIntoSheets) {
   TutorRun run = run_with(spool);
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "A plain page."));
   ASSERT_NO_FATAL_FAILURE(run.go_to(4));
-  ASSERT_NO_FATAL_FAILURE(print(run));
+  ASSERT_NO_FATAL_FAILURE(print_page(run.s()));
   Job printed = split(spool.job(1));
   ASSERT_FALSE(printed.banner.empty()) << spool.log_tail();
   expect_banner(printed.banner, 1);
@@ -149,8 +139,8 @@ TEST_F(Spooler, StoppedPrintoutSendsNoJob) {
   TutorRun run = run_with(spool);
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "A plain page."));
   ASSERT_NO_FATAL_FAILURE(run.go_to(4));
-  ASSERT_NO_FATAL_FAILURE(print(run, "yq"));
-  ASSERT_NO_FATAL_FAILURE(print(run));
+  ASSERT_NO_FATAL_FAILURE(print_page(run.s(), "yq"));
+  ASSERT_NO_FATAL_FAILURE(print_page(run.s()));
   std::string whole = spool.job(1);
   EXPECT_TRUE(whole.ends_with(std::string(CMD_LINE_FULL) + "\n\f\n")) << whole;
   EXPECT_EQ(spool.job_names(), "job-1");
@@ -177,17 +167,7 @@ TEST_P(SpoolerFault, ShowsThePrinterFaultAndTellsWhyAfterTheRun) {
   TutorRun run = run_with(spool);
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "A plain page."));
-  for (int attempt = 0; attempt < 2; attempt++) {
-    s.send("p");
-    ASSERT_TEXT(s, "Print page?");
-    s.send("y");
-    ASSERT_TEXT(s, ">>> Error in printing <<<");
-    EXPECT_EQ(s.find(">>> Error in printing <<<"), std::make_pair(23, 27));
-    EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
-    s.send("x");
-    ASSERT_SCREEN(s, !s.contains("Error in printing") &&
-                         s.row(24).find("Space: next page") != std::string::npos);
-  }
+  for (int attempt = 0; attempt < 2; attempt++) ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
   s.send("r");
   ASSERT_TEXT(s, "E2E MENU");
   s.send("q");

@@ -106,6 +106,31 @@ inline void open_fault_topic(TutorRun& run) {
   ASSERT_TRUE(run.s().row(0).starts_with(" Fault Topic")) << run.s().dump();
 }
 
+// P and Y on the page shown; back on the page once the printout is over,
+// without a fault.
+inline void print_page(PtySession& s, const std::string& keys = "y") {
+  s.send("p");
+  ASSERT_TEXT(s, "Print page?  (press Y or N)");
+  s.send(keys);
+  ASSERT_SCREEN(s, !s.contains("Print page?") && !s.contains("Printing current page") &&
+                       s.row(24).find("P: print") != std::string::npos);
+  EXPECT_FALSE(s.contains("Error in printing")) << s.dump();
+}
+
+// P and Y on the page shown: the printer's fault rows where they stand, then
+// any key back to the page.
+inline void print_with_fault(PtySession& s) {
+  s.send("p");
+  ASSERT_TEXT(s, "Print page?");
+  s.send("y");
+  ASSERT_TEXT(s, ">>> Error in printing <<<");
+  EXPECT_EQ(s.find(">>> Error in printing <<<"), std::make_pair(23, 27));
+  EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
+  s.send("x");
+  ASSERT_SCREEN(
+      s, !s.contains("Error in printing") && s.row(24).find("P: print") != std::string::npos);
+}
+
 inline bool exited_with(int status, int code) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
