@@ -40,12 +40,12 @@ std::string cannot_run() {
     GTEST_SKIP() << why;                              \
   }
 
-// The tutor with no TUTOR_LPT1, its spooler the test's.
-TutorRun run_with(const TestSpooler& spool) {
-  return TutorRun(
-      SPOOL_TOPIC,
-      with_env(
-          {{"TUTOR_LPT1", ""}, {"LPDEST", ""}, {"PRINTER", ""}, {"CUPS_SERVER", spool.socket()}}));
+// The tutor with no TUTOR_LPT1, its spooler the test's, LPDEST as given.
+TutorRun run_with(const TestSpooler& spool, const std::string& lpdest = "") {
+  return TutorRun(SPOOL_TOPIC, with_env({{"TUTOR_LPT1", ""},
+                                         {"LPDEST", lpdest},
+                                         {"PRINTER", ""},
+                                         {"CUPS_SERVER", spool.socket()}}));
 }
 
 // A job is one sheet or more: its first line the banner of sheet 1.
@@ -144,6 +144,17 @@ TEST_F(Spooler, StoppedPrintoutSendsNoJob) {
   std::string whole = spool.job(1);
   EXPECT_TRUE(whole.ends_with(std::string(CMD_LINE_FULL) + "\n\f\n")) << whole;
   EXPECT_EQ(spool.job_names(), "job-1");
+}
+
+// LPDEST chooses the queue, as for lp, where the spooler has no default.
+TEST(SpoolerDestination, LpdestNamesTheQueue) {
+  SKIP_WITHOUT_SPOOLER();
+  TestSpooler spool(Queue::not_default);
+  ASSERT_TRUE(spool.problem().empty()) << spool.problem();
+  TutorRun run = run_with(spool, "e2e");
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "A plain page."));
+  ASSERT_NO_FATAL_FAILURE(print_page(run.s()));
+  EXPECT_NE(spool.job(1).find("A plain page.\n"), std::string::npos) << spool.log_tail();
 }
 
 struct FaultCase {
