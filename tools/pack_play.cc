@@ -255,12 +255,8 @@ class Preview {
       return;
     }
     if (!saved) return;
-    // Both compile aside: the topic playing is as it was after them.
+    // check compiles aside: the topic playing is as it was after it.
     Source source = read_source(options_, image_);
-    int pages = 0;
-    if (source.compiles && !image_) pages = count_pages(source.stored);
-    if (source.compiles && !image_ && pages == 0)
-      source.finding = options_.file + ": no page header: nothing to play";
     if (!source.compiles || !source.finding.empty()) {
       terminal_.show_finding(source.finding);
       return;
@@ -297,12 +293,8 @@ int run_play_command(const std::vector<std::string>& args) {
     return 1;
   }
   if (!image) {
+    // check has refused a topic with no page.
     int pages = count_pages(source.stored);
-    if (pages == 0) {
-      std::fprintf(stderr, "tutor-pack: %s has no page header: nothing to play\n",
-                   options.file.c_str());
-      return 1;
-    }
     if (options.page > pages) {
       std::fprintf(stderr, "tutor-pack: %s has %d page%s: there is no page %d\n",
                    options.file.c_str(), pages, pages == 1 ? "" : "s", options.page);
