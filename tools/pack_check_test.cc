@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/compile_text.h"
+#include "content/topic.h"
 #include "pack_testing.h"
 #include "testing/page_player.h"
 
@@ -186,6 +187,18 @@ TEST(PackCheck, FindingsPastTheLimitAreCountedOnALastLine) {
       previous = line;
     }
   }
+}
+
+// Findings come while the compiler is still at work: those of a page as
+// soon as the next page begins, the last page's at the end.
+TEST(PackCheck, FindingsOfAPageComeWhenTheNextBegins) {
+  const std::string markup = "T\n~S1 A\na\tb\n~S1 B\nc\td\n~S1 C\ne\tf\n";
+  std::vector<int> page_then;  // the page being compiled at each finding
+  CheckTotals totals = check_stored(encode_text(markup), markup, {}, [&](const Finding&) {
+    page_then.push_back(cur_page ? static_cast<int>(cur_page - toc) + 1 : 0);
+  });
+  EXPECT_EQ(page_then, (std::vector<int>{2, 3, 3}));
+  EXPECT_EQ(totals.warnings, 3u);
 }
 
 // The warnings about waits agree with the play. Each page is played on the
