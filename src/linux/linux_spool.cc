@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -35,6 +36,16 @@ std::string unreachable_reason(const char* server) {
   if (!S_ISSOCK(st.st_mode)) return std::strerror(ENOTSOCK);
   if (access(server, W_OK) != 0) return std::strerror(errno);
   return std::strerror(ECONNREFUSED);  // no spooler listens there
+}
+
+// The destination the user's environment names, as the library reads it:
+// LPDEST, else PRINTER; empty for none.
+std::string named_destination() {
+  for (const char* variable : {"LPDEST", "PRINTER"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return "";
 }
 
 }  // namespace
@@ -68,8 +79,11 @@ void SpoolPrinter::open() {
   cups_dest_t* dest = cupsGetNamedDest(http_, nullptr, nullptr);
   if (dest == nullptr) {
     ipp_status_t error = cupsLastError();
-    if (error == IPP_STATUS_OK || error == IPP_STATUS_ERROR_NOT_FOUND)
+    std::string named = named_destination();
+    if ((error == IPP_STATUS_OK || error == IPP_STATUS_ERROR_NOT_FOUND) && named.empty())
       note_fault("printer: no default destination");
+    else if (error == IPP_STATUS_OK || error == IPP_STATUS_ERROR_NOT_FOUND)
+      note_fault("printer " + named + ": no such destination");
     else
       note_fault(std::string("printer: print spooler ") + cupsServer() + ": " + spooler_error());
     return;

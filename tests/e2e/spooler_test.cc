@@ -161,6 +161,7 @@ struct FaultCase {
   const char* name;
   Queue queue;
   bool stopped;        // the spooler is stopped before the printout
+  const char* lpdest;  // LPDEST in the tutor's environment
   const char* reason;  // the start of the line on standard error
 };
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -175,7 +176,7 @@ TEST_P(SpoolerFault, ShowsThePrinterFaultAndTellsWhyAfterTheRun) {
   TestSpooler spool(GetParam().queue);
   ASSERT_TRUE(spool.problem().empty()) << spool.problem();
   if (GetParam().stopped) spool.stop();
-  TutorRun run = run_with(spool);
+  TutorRun run = run_with(spool, GetParam().lpdest);
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "A plain page."));
   for (int attempt = 0; attempt < 2; attempt++) ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
@@ -193,11 +194,13 @@ TEST_P(SpoolerFault, ShowsThePrinterFaultAndTellsWhyAfterTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spooler, SpoolerFault,
-    testing::Values(FaultCase{"stopped", Queue::default_queue, true,
+    testing::Values(FaultCase{"stopped", Queue::default_queue, true, "",
                               "tutor: printer: print spooler /"},
-                    FaultCase{"no_default", Queue::not_default, false,
+                    FaultCase{"no_default", Queue::not_default, false, "",
                               "tutor: printer: no default destination\r\n"},
-                    FaultCase{"refusing", Queue::refusing, false, "tutor: printer e2e: "}),
+                    FaultCase{"lpdest_unknown", Queue::default_queue, false, "nosuch",
+                              "tutor: printer nosuch: no such destination\r\n"},
+                    FaultCase{"refusing", Queue::refusing, false, "", "tutor: printer e2e: "}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
