@@ -54,19 +54,6 @@ std::string coloured_topic(uint32_t seed, int pages) {
   return text;
 }
 
-void pack(const TempDir& dir, const std::string& source, const std::string& as) {
-  dir.write(as + ".txt", source);
-  std::string command = std::string(TUTOR_PACK_BINARY) + " encode '" + dir.file(as + ".txt") +
-                        "' '" + dir.file(as) + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-int header_page(const PtySession& s) {
-  std::string header = s.row(0);
-  size_t at = header.rfind("page ");
-  return at == std::string::npos ? 0 : std::atoi(header.c_str() + at + 5);
-}
-
 // Each coloured page reached by Space looks, cell by cell and background
 // included, as the same page reached through the directory; no cell shows
 // the terminal's default background. Also where writing the terminal's last
@@ -79,12 +66,12 @@ TEST_P(Background, PagesWalkedAndJumpedToAgreeCellByCell) {
     SessionOptions options;
     options.term = GetParam();
     TutorRun run({}, options);
-    ASSERT_NO_FATAL_FAILURE(pack(run.dir, coloured_topic(seed, PAGES), "INTRO"));
+    ASSERT_NO_FATAL_FAILURE(pack_topic(run.dir, coloured_topic(seed, PAGES), "INTRO"));
     ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Coloured page 1"));
     PtySession& s = run.s();
     std::vector<std::vector<std::string>> walked;
     for (int page = 1; page <= PAGES; page++) {
-      ASSERT_SCREEN(s, header_page(s) == page && s.row(24).find("R: return") != std::string::npos);
+      ASSERT_SCREEN(s, page_number(s) == page && s.row(24).find("R: return") != std::string::npos);
       s.settle();
       EXPECT_EQ(default_backgrounds(s), "") << "page " << page << "\n" << s.dump();
       walked.push_back(looks(s));
@@ -109,7 +96,7 @@ TEST_P(Background, PagesWalkedAndJumpedToAgreeCellByCell) {
 // Monochrome keeps the terminal's own colours: no cell has a colour set.
 TEST(Background, MonochromeShowsTheTerminalsOwnColours) {
   TutorRun run({}, with_env({{"NO_COLOR", "1"}}));
-  ASSERT_NO_FATAL_FAILURE(pack(run.dir, coloured_topic(3, 2), "INTRO"));
+  ASSERT_NO_FATAL_FAILURE(pack_topic(run.dir, coloured_topic(3, 2), "INTRO"));
   PtySession& s = run.s();
   ASSERT_TEXT(s, "E2E LOGO SCREEN");
   s.send(" ");

@@ -93,17 +93,10 @@ std::string kinds_topic() {
   return text;
 }
 
-void pack(const TempDir& dir, const std::string& source, const std::string& as) {
-  dir.write(as + ".txt", source);
-  std::string command = std::string(TUTOR_PACK_BINARY) + " encode '" + dir.file(as + ".txt") +
-                        "' '" + dir.file(as) + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 TEST(ShortTerminal, ShowsEveryTextOfTheFullScreenInOrder) {
   TwoSizes run;
   for (TutorRun* r : {run.full.get(), run.short_one.get()})
-    ASSERT_NO_FATAL_FAILURE(pack(r->dir, kinds_topic(), "INTRO"));
+    ASSERT_NO_FATAL_FAILURE(pack_topic(r->dir, kinds_topic(), "INTRO"));
   ASSERT_NO_FATAL_FAILURE(run.both_show("Press M if a monochrome display is connected"));
   run.send("c");
   ASSERT_NO_FATAL_FAILURE(run.both_show("E2E LOGO SCREEN"));
@@ -143,12 +136,6 @@ TEST(ShortTerminal, ShowsEveryTextOfTheFullScreenInOrder) {
   ASSERT_NO_FATAL_FAILURE(run.both_show("ORDER"));
 }
 
-int header_page(const PtySession& s) {
-  std::string header = s.row(0);
-  size_t at = header.rfind("page ");
-  return at == std::string::npos ? 0 : std::atoi(header.c_str() + at + 5);
-}
-
 class BundledShort : public testing::TestWithParam<const char*> {};
 
 // Each topic of the bundled tutorial from the logo to its last page, and its
@@ -164,7 +151,7 @@ TEST_P(BundledShort, PlaysToTheLastPageWithNothingLost) {
   for (int page = 1;; page++) {
     std::string header = "page " + std::to_string(page);
     ASSERT_NO_FATAL_FAILURE(run.both_show(header));
-    ASSERT_EQ(header_page(run.s()), page) << run.s().dump();
+    ASSERT_EQ(page_number(run.s()), page) << run.s().dump();
     if (run.s().row(23).find("Space: next page") == std::string::npos &&
         run.f().row(24).find("Space: next page") == std::string::npos)
       break;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -136,6 +137,21 @@ inline bool exited_with(int status, int code) {
 }
 inline bool killed_by(int status, int sig) {
   return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig;
+}
+
+// Markup packed with tutor-pack into the run's folder as the file `as`.
+inline void pack_topic(const TempDir& dir, const std::string& source, const std::string& as) {
+  dir.write(as + ".txt", source);
+  std::string command = std::string(TUTOR_PACK_BINARY) + " encode '" + dir.file(as + ".txt") +
+                        "' '" + dir.file(as) + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The number after the last "page " of the header row, or 0.
+inline int page_number(const PtySession& s) {
+  std::string header = s.row(0);
+  size_t at = header.rfind("page ");
+  return at == std::string::npos ? 0 : std::atoi(header.c_str() + at + 5);
 }
 
 // The cells that show the terminal's default background, as "row,col " (the
