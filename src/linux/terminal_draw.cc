@@ -250,6 +250,8 @@ int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bott
   if (may_go(before)) return before;
   for (int row = 0; row < FRAME_ROWS; row++)
     if (may_go(row)) return row;
+  // A row of the band rather than none (the band may be a page's gone by).
+  if (band_top <= band_bottom) return row_to_leave_out(frame, before, 0, -1);
   return -1;
 }
 

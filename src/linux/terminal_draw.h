@@ -112,9 +112,9 @@ inline int terminal_row(int origin_row, int left_out, int row) {
 
 // The row a terminal one row short leaves out of the frame: one blank from
 // edge to edge and not the visible cursor's, outside the rows band_top to
-// band_bottom (a scrolling region; band_bottom < band_top: none); the row
-// `before` where it still is such a row, so that nothing jumps, else the
-// first from the top. -1 where there is none.
+// band_bottom (a scrolling region; band_bottom < band_top: none) where there
+// is one such row; the row `before` where it still is one, so that nothing
+// jumps, else the first from the top. -1 where there is none.
 int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bottom);
 
 // Rows top..bottom of the frame moved by `lines` since the frame last drawn

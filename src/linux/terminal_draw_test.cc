@@ -175,6 +175,7 @@ TEST(LeaveOut, ABlankRowOutsideTheCursorAndTheBand) {
       {"not the cursor's row", page, 1, -1, 0, -1, 6},
       {"a hidden cursor does not count", page, -1, -1, 0, -1, 1},
       {"not in the scrolling band", {0, 24}, -1, 5, 1, 21, 22},
+      {"in the band where no other is blank", {0, 22, 23, 24}, -1, -1, 1, 21, 1},
       {"none blank", all, -1, -1, 0, -1, -1},
   };
   for (const Case& c : cases) {
