@@ -136,6 +136,27 @@ TEST(ShortTerminal, ShowsEveryTextOfTheFullScreenInOrder) {
   ASSERT_NO_FATAL_FAILURE(run.both_show("ORDER"));
 }
 
+// A screen with no blank row cannot be shown in 24 rows: the notice says so
+// until the terminal has 25, and the screen then shows whole.
+TEST(ShortTerminal, AScreenWithNoBlankRowGetsTheNoticeUntilThereAre25Rows) {
+  SessionOptions options;
+  options.rows = 24;
+  TutorRun run({}, options);
+  std::string full_menu = "~C3E2E MENU~C0~WI\n";
+  for (int r = 1; r < 25; r++) full_menu += "menu row " + std::to_string(r) + "\n";
+  ASSERT_NO_FATAL_FAILURE(pack_topic(run.dir, full_menu, "MENU.SCR"));
+  PtySession& s = run.s();
+  ASSERT_TEXT(s, "Press M");
+  s.send("c");
+  ASSERT_TEXT(s, "E2E LOGO SCREEN");
+  s.send(" ");
+  ASSERT_TEXT(s, "This screen needs a terminal of 80 x 25 characters.");
+  s.resize(25, 80);
+  ASSERT_TEXT(s, "menu row 24");
+  EXPECT_EQ(s.row(0), "E2E MENU") << s.dump();
+  EXPECT_FALSE(s.contains("needs a terminal")) << s.dump();
+}
+
 class BundledShort : public testing::TestWithParam<const char*> {};
 
 // Each topic of the bundled tutorial from the logo to its last page, and its
