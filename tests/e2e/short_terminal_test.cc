@@ -74,6 +74,9 @@ struct TwoSizes {
                       << joined(texts(f(), 25)) << "80 x 24:\n"
                       << joined(texts(s(), 24));
     EXPECT_FALSE(s().contains(NOTICE)) << s().dump();
+    // In colour every cell has its own background, at both sizes.
+    EXPECT_EQ(default_backgrounds(f()), "") << f().dump();
+    EXPECT_EQ(default_backgrounds(s(), 24), "") << s().dump();
   }
 };
 
