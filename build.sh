@@ -15,7 +15,7 @@ what=${1:-}
 play_packages="cmake g++ make pkg-config libncurses-dev libcups2-dev"
 case "$what" in
   play|build) packages=$play_packages; tests=OFF ;;
-  test) packages="$play_packages libvterm-dev libgtest-dev"; tests=ON ;;
+  test) packages="$play_packages libvterm-dev libgtest-dev cups-daemon"; tests=ON ;;
   *) echo "usage: ./build.sh play|build|test" >&2; exit 2 ;;
 esac
 if [ -n "${EXTRA_PACKAGES:-}" ]; then packages="$packages $EXTRA_PACKAGES"; fi
