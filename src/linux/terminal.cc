@@ -51,7 +51,7 @@ TerminalPlatform::TerminalPlatform()
     : lpt1_named_(device_path("TUTOR_LPT1", "") != ""),
       printer_(device_path("TUTOR_LPT1", LP0), *this),
       serial_(device_path("TUTOR_COM1", "/dev/ttyS0"), *this) {
-  term_.cells.fill(CELL_UNKNOWN);
+  term_.unknown_rows = ALL_ROWS;
   printer_.report_faults_to(&device_faults_);
   spool_.report_faults_to(&device_faults_);
   serial_.report_faults_to(&device_faults_);

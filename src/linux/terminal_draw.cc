@@ -26,25 +26,30 @@ bool covers_terminal(const TermState& st) {
 void leave_out(TermState& st, const Frame& frame) {
   if (st.left_out == frame.left_out) return;
   if (st.contents_known) {
-    std::array<uint32_t, FRAME_CELLS> cells;
+    std::array<uint16_t, FRAME_CELLS> cells;
+    uint32_t unknown = 0;
     for (int r = 0; r < FRAME_ROWS; r++) {
       auto to = cells.begin() + r * FRAME_COLS;
       int before = r - (frame.left_out >= 0 && r > frame.left_out ? 1 : 0);
       if (st.left_out >= 0 && before >= st.left_out) before++;
-      if (r == frame.left_out)
+      if (r == frame.left_out) {
         std::copy_n(frame.cells.begin() + r * FRAME_COLS, FRAME_COLS, to);
-      else if (before < FRAME_ROWS)
+      } else if (before < FRAME_ROWS) {
         std::copy_n(st.cells.begin() + before * FRAME_COLS, FRAME_COLS, to);
-      else
-        std::fill_n(to, FRAME_COLS, CELL_UNKNOWN);
+        unknown |= (st.unknown_rows >> before & 1) << r;
+      } else {
+        unknown |= 1u << r;
+      }
     }
     st.cells = cells;
+    st.unknown_rows = unknown;
   }
   st.left_out = frame.left_out;
 }
 
 // The row's cells are those of the frame, the common case of a row left alone.
 bool same_row(const TermState& last, const Frame& frame, int row) {
+  if ((last.unknown_rows >> row & 1) != 0) return false;
   return std::equal(last.cells.begin() + row * FRAME_COLS,
                     last.cells.begin() + (row + 1) * FRAME_COLS,
                     frame.cells.begin() + row * FRAME_COLS);
@@ -58,9 +63,10 @@ int changed_cells(const Painter& p, const TermState& last, const Frame& frame, i
   bool first = true;
   for (int r = 0; r < FRAME_ROWS && n < limit; r++) {
     if (same_row(last, frame, r)) continue;
-    int in_row = 0;
-    for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++)
-      in_row += p.looks_same(last.cells[c], frame.cells[c]) ? 0 : 1;
+    int in_row = FRAME_COLS;
+    if (p.known(r))
+      for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++)
+        in_row -= p.looks_same(last.cells[c], frame.cells[c]) ? 1 : 0;
     if (in_row > 0 && rows && !first) n++;
     if (in_row > 0) first = false;
     n += in_row;
@@ -73,7 +79,7 @@ int changed_rows(const Painter& p, const TermState& last, const Frame& frame) {
   for (int r = 0; r < FRAME_ROWS; r++) {
     if (same_row(last, frame, r)) continue;
     for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++) {
-      if (!p.looks_same(last.cells[c], frame.cells[c])) {
+      if (!p.known(r) || !p.looks_same(last.cells[c], frame.cells[c])) {
         n++;
         break;
       }
@@ -91,7 +97,7 @@ struct Blanks {
 
 Blanks weigh_blanks(const Painter& p, const Frame& frame) {
   int counts[256] = {};
-  for (uint32_t v : frame.cells)
+  for (uint16_t v : frame.cells)
     if (is_blank(v)) counts[(v >> 8) & 0xFF]++;
   int best = 0;
   for (int a = 1; a < 256; a++)
@@ -198,8 +204,9 @@ void draw_unknown(Painter& p, const DrawCaps& caps, const Frame& frame) {
 
 }  // namespace
 
-Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
-                const ScrollHint& hint) {
+std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps,
+                      const ScrollHint& hint) {
+  const TermState& last = state;
   Painter p(caps, frame, last);
   if (last.left_out != frame.left_out) leave_out(p.st, frame);
   const TermState& now = p.st;
@@ -213,7 +220,10 @@ Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
   if (!dirty) {
     // Cells that changed but look the same: the state holds the frame's.
     p.st.cells = frame.cells;
-    if (!cursor_moves) return {std::string(), p.st};
+    if (!cursor_moves) {
+      state = p.st;
+      return {};
+    }
   }
   // Line feeds move the cursor only where the scrolling region is known.
   if (p.st.region_top < 0) p.reset_region(true);
@@ -235,7 +245,8 @@ Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
   p.out.insert(0, opening);
   p.show_cursor();
   p.out += caps.sync_end;
-  return {std::move(p.out), p.st};
+  state = p.st;
+  return std::move(p.out);
 }
 
 int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bottom) {
@@ -278,7 +289,7 @@ Drawn draw_notice(const TermState& last, const DrawCaps& caps, const std::string
   if (p.st.cursor_shown) p.append(caps.cnorm);
   p.st.cursor_known = false;
   p.st.contents_known = false;
-  p.st.cells.fill(CELL_UNKNOWN);
+  p.st.unknown_rows = ALL_ROWS;
   return {std::move(p.out), p.st};
 }
 

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tutor {
@@ -18,8 +20,9 @@ namespace tutor {
 constexpr int FRAME_ROWS = 25;
 constexpr int FRAME_COLS = 80;
 constexpr int FRAME_CELLS = FRAME_ROWS * FRAME_COLS;
-// A cell is its character | its attribute << 8; this where it is not known.
-constexpr uint32_t CELL_UNKNOWN = 0x10000;
+// A cell is its character | its attribute << 8, as the video memory holds it.
+// A row bit set in TermState::unknown_rows: the cells of that row are not known.
+constexpr uint32_t ALL_ROWS = (1u << FRAME_ROWS) - 1;
 
 // A terminal rendition: colour numbers (-1 for the terminal's default),
 // bold and reverse.
@@ -79,8 +82,9 @@ struct TermState {
   // The frame row the terminal does not show (it is one row short): the
   // rows below it stand one row higher. -1: every row is shown.
   int left_out = -1;
-  bool contents_known = false;              // false: the drawing starts with a clear
-  std::array<uint32_t, FRAME_CELLS> cells;  // those of the frame last drawn, when known
+  bool contents_known = false;                // false: the drawing starts with a clear
+  std::array<uint16_t, FRAME_CELLS> cells{};  // those of the frame last drawn, when known
+  uint32_t unknown_rows = ALL_ROWS;           // a bit for each row whose cells are not known
   bool rendition_known = false;
   Rendition rendition;
   bool cursor_known = false;
@@ -96,7 +100,7 @@ struct TermState {
 
 // What the terminal is to show.
 struct Frame {
-  std::array<uint32_t, FRAME_CELLS> cells{};
+  std::array<uint16_t, FRAME_CELLS> cells{};
   bool cursor_visible = false;
   int cursor_row = 0;
   int cursor_col = 0;
@@ -117,6 +121,17 @@ inline int terminal_row(int origin_row, int left_out, int row) {
 // jumps, else the first from the top. -1 where there is none.
 int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bottom);
 
+// The frame's cells from the video memory's pairs of character and
+// attribute: on a little-endian machine they are already cells.
+inline void cells_from_video(Frame& frame, const uint8_t* video) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(frame.cells.data(), video, sizeof frame.cells);
+  } else {
+    for (int i = 0; i < FRAME_CELLS; i++)
+      frame.cells[i] = static_cast<uint16_t>(video[i * 2] | video[i * 2 + 1] << 8);
+  }
+}
+
 // Rows top..bottom of the frame moved by `lines` since the frame last drawn
 // (their cells may have changed after); lines 0: no such scroll is known.
 struct ScrollHint {
@@ -131,9 +146,10 @@ struct Drawn {
   TermState state;  // what the terminal shows after the bytes
 };
 
-// The fewest bytes found that show `frame`, and the state they leave.
-Drawn new_frame(const TermState& last, const Frame& frame, const DrawCaps& caps,
-                const ScrollHint& hint = {});
+// The fewest bytes found that take the terminal from `state` to `frame`;
+// `state` becomes what the terminal shows after them.
+std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps,
+                      const ScrollHint& hint = {});
 
 // The bytes that set the default rendition and the whole terminal as the
 // scrolling region, always (before the program gives the terminal back or

@@ -180,7 +180,7 @@ TEST(LeaveOut, ABlankRowOutsideTheCursorAndTheBand) {
   };
   for (const Case& c : cases) {
     Frame f;
-    for (uint32_t& cell : f.cells) cell = ' ' | 0x0700;
+    for (uint16_t& cell : f.cells) cell = ' ' | 0x0700;
     for (int r : c.text_rows) f.cells[static_cast<size_t>(r) * FRAME_COLS + 40] = 'x' | 0x0700;
     f.cursor_visible = c.cursor_row >= 0;
     f.cursor_row = c.cursor_row;

@@ -2,6 +2,7 @@
 #include "linux/terminal_paint.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tutor {
 
@@ -26,8 +27,8 @@ int Painter::blank_look(int attr) const {
   return (r.bg + 1) * 2 + (r.reverse ? 1 : 0);
 }
 
-bool Painter::blanks_look_same(uint32_t a, uint32_t b) const {
-  if (((a | b) & CELL_UNKNOWN) != 0 || !is_blank(a) || !is_blank(b)) return false;
+bool Painter::blanks_look_same(uint16_t a, uint16_t b) const {
+  if (!is_blank(a) || !is_blank(b)) return false;
   return blank_look(static_cast<int>(a >> 8)) == blank_look(static_cast<int>(b >> 8));
 }
 
@@ -55,8 +56,8 @@ void Painter::set_rendition(const Rendition& r) {
 bool Painter::along_row(int row, int from_col, int to_col, std::string* bytes) const {
   std::string by_cap;
   if (caps_->has_cuf) by_cap = caps_->params->expand(CapParams::CUF, to_col - from_col);
-  bool by_cells = from_col >= 0;
-  const uint32_t* cells = shown_row(row);
+  bool by_cells = from_col >= 0 && known(row);
+  const uint16_t* cells = shown_row(row);
   size_t cells_size = 0;
   for (int c = from_col; by_cells && c < to_col; c++) {
     cells_size += glyph(cells[c] & 0xFF).size();
@@ -155,7 +156,7 @@ void Painter::scroll_band(const ScrollHint& s) {
   // after; otherwise they are drawn whole. Where the frame stands in a wider
   // terminal, the erase reaches beside it too: it must leave the default.
   int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
-  uint32_t fill = wanted_row(first_new)[FRAME_COLS - 1];
+  uint16_t fill = wanted_row(first_new)[FRAME_COLS - 1];
   bool full_width = st.origin_col == 0 && st.cols == FRAME_COLS;
   if (!full_width) {
     set_rendition(Rendition{});
@@ -191,20 +192,24 @@ void Painter::scroll_band(const ScrollHint& s) {
     }
     st.cursor_known = false;
   }
+  // The rows that stay move with what is known of them; those that come in
+  // hold the fill where it is known.
   int height = s.bottom - s.top + 1;
-  for (int i = 0; i < height; i++) {
-    uint32_t* dst = shown_row(s.up ? s.top + i : s.bottom - i);
-    if (i < height - s.lines)
-      std::copy_n(dst + static_cast<ptrdiff_t>(s.up ? s.lines : -s.lines) * FRAME_COLS, FRAME_COLS,
-                  dst);
-    else
-      std::fill_n(dst, FRAME_COLS, fill_known ? fill : CELL_UNKNOWN);
-  }
+  int kept = height - s.lines;
+  int first_kept = s.up ? s.top : s.top + s.lines;
+  std::memmove(shown_row(first_kept), shown_row(s.up ? s.top + s.lines : s.top),
+               sizeof(uint16_t) * FRAME_COLS * static_cast<size_t>(kept));
+  uint32_t band = ((1u << height) - 1) << s.top;
+  uint32_t moved = s.up ? st.unknown_rows >> s.lines : st.unknown_rows << s.lines;
+  uint32_t kept_rows = ((1u << kept) - 1) << first_kept;
+  st.unknown_rows =
+      (st.unknown_rows & ~band) | (moved & kept_rows) | (fill_known ? 0 : band & ~kept_rows);
+  if (fill_known) std::fill_n(shown_row(s.up ? s.top + kept : s.top), FRAME_COLS * s.lines, fill);
 }
 
 void Painter::repeat(int row, int col, int count) {
-  const uint32_t* want = wanted_row(row);
-  uint32_t* shown = shown_row(row);
+  const uint16_t* want = wanted_row(row);
+  uint16_t* shown = shown_row(row);
   uint8_t ch = want[col] & 0xFF;
   std::string rep;
   // A repetition that leaves the cursor on the last column sets some
@@ -225,8 +230,9 @@ void Painter::repeat(int row, int col, int count) {
 }
 
 int Painter::draw_run(int row, int col, int end_col) {
-  const uint32_t* want = wanted_row(row);
-  uint32_t* shown = shown_row(row);
+  const uint16_t* want = wanted_row(row);
+  uint16_t* shown = shown_row(row);
+  bool row_known = known(row);
   move_to(row, col);
   // A blank that the current rendition already shows right costs no change.
   if (!fits(want[col])) set_rendition(rendition_of(want[col]));
@@ -235,8 +241,8 @@ int Painter::draw_run(int row, int col, int end_col) {
   // writing them is no dearer than any move over them.
   int end = col;
   while (end < end_col) {
-    uint32_t w = want[end];
-    if (looks_same(shown[end], w)) {
+    uint16_t w = want[end];
+    if (row_known && looks_same(shown[end], w)) {
       int next = end;
       while (next < end_col && next - end < 3 && looks_same(shown[next], want[next])) next++;
       if (next - end >= 3 || next >= end_col) break;
@@ -259,7 +265,7 @@ int Painter::draw_run(int row, int col, int end_col) {
     int same = end + 1;
     int last_changed = end;
     while (same < end_col && want[same] == w) {
-      if (!looks_same(shown[same], w)) last_changed = same;
+      if (!row_known || !looks_same(shown[same], w)) last_changed = same;
       same++;
     }
     if (last_changed > end) repeat(row, end, last_changed - end);
@@ -269,12 +275,14 @@ int Painter::draw_run(int row, int col, int end_col) {
 }
 
 void Painter::draw_row(int row) {
-  const uint32_t* want = wanted_row(row);
-  uint32_t* shown = shown_row(row);
-  if (std::equal(shown, shown + FRAME_COLS, want)) return;
+  const uint16_t* want = wanted_row(row);
+  uint16_t* shown = shown_row(row);
+  bool row_known = known(row);
+  if (row_known && std::equal(shown, shown + FRAME_COLS, want)) return;
   // The row the terminal does not show is taken as shown.
   if (row == st.left_out) {
     std::copy(want, want + FRAME_COLS, shown);
+    st.unknown_rows &= ~(1u << row);
     return;
   }
   bool right_edge = st.origin_col + FRAME_COLS == st.cols;
@@ -284,12 +292,13 @@ void Painter::draw_row(int row) {
   // looks the same, the frame reaches the terminal's right edge and the
   // erase replaces more cells than its own length.
   int erase_from = FRAME_COLS;
-  uint32_t last = want[FRAME_COLS - 1];
+  uint16_t last = want[FRAME_COLS - 1];
   if (!caps_->el.empty() && right_edge && is_blank(last)) {
     int k = FRAME_COLS - 1;
     while (k > 0 && looks_same(want[k - 1], last)) k--;
     int differs = 0;
-    for (int c = k; c < FRAME_COLS; c++) differs += looks_same(shown[c], want[c]) ? 0 : 1;
+    for (int c = k; c < FRAME_COLS; c++)
+      differs += row_known && looks_same(shown[c], want[c]) ? 0 : 1;
     if (differs >= 3 && erase_keeps(rendition_of(last))) erase_from = k;
   }
 
@@ -297,30 +306,31 @@ void Painter::draw_row(int row) {
   int writable = bottom_right && caps_->auto_margin_trap ? FRAME_COLS - 1 : FRAME_COLS;
   int end_col = std::min(erase_from, writable);
   for (int c = 0; c < end_col;) {
-    if (looks_same(shown[c], want[c])) {
+    if (row_known && looks_same(shown[c], want[c])) {
       shown[c] = want[c];
       c++;
       continue;
     }
     c = draw_run(row, c, end_col);
   }
-  if (end_col == writable && writable < FRAME_COLS) draw_last_cell(row);
+  if (end_col == writable && writable < FRAME_COLS) draw_last_cell(row, row_known);
   if (erase_from < FRAME_COLS) {
     move_to(row, erase_from);
     if (!(fits(last) && erase_keeps(st.rendition))) set_rendition(rendition_of(last));
     out += caps_->el;
     std::copy(want + erase_from, want + FRAME_COLS, shown + erase_from);
   }
+  st.unknown_rows &= ~(1u << row);
 }
 
 // The terminal's last cell where writing it would scroll: written one cell
 // to the left and pushed into place by an insert, or a blank erased there.
 // Without either it is left as it is.
-void Painter::draw_last_cell(int row) {
+void Painter::draw_last_cell(int row, bool row_known) {
   constexpr int LAST = FRAME_COLS - 1;
-  const uint32_t* want = wanted_row(row);
-  uint32_t* shown = shown_row(row);
-  if (looks_same(shown[LAST], want[LAST])) {
+  const uint16_t* want = wanted_row(row);
+  uint16_t* shown = shown_row(row);
+  if (row_known && looks_same(shown[LAST], want[LAST])) {
     shown[LAST] = want[LAST];
     return;
   }
@@ -348,10 +358,11 @@ void Painter::draw_rows() {
 void Painter::draw_cleared(bool in_blank, uint8_t blank_attr) {
   if (in_blank) {
     clear_whole(caps_->renditions[blank_attr]);
-    st.cells.fill(' ' | static_cast<uint32_t>(blank_attr) << 8);
+    st.cells.fill(static_cast<uint16_t>(' ' | blank_attr << 8));
+    st.unknown_rows = 0;
   } else {
     clear_whole(Rendition{});
-    st.cells.fill(CELL_UNKNOWN);
+    st.unknown_rows = ALL_ROWS;
   }
   draw_rows();
 }

@@ -13,7 +13,7 @@
 
 namespace tutor {
 
-inline bool is_blank(uint32_t cell) {
+inline bool is_blank(uint16_t cell) {
   uint8_t ch = cell & 0xFF;
   return ch == ' ' || ch == 0;
 }
@@ -28,20 +28,22 @@ class Painter {
   bool erase_keeps(const Rendition& r) const;
   // The same character in the same rendition, or two blanks on the same
   // background: the colour of a blank's foreground shows nowhere.
-  bool looks_same(uint32_t a, uint32_t b) const {
+  bool looks_same(uint16_t a, uint16_t b) const {
     return a == b || (is_blank(a) && is_blank(b) && blanks_look_same(a, b));
   }
+  // The cells of the row that the terminal shows are known.
+  bool known(int row) const { return (st.unknown_rows >> row & 1) == 0; }
   // The cell looks as it should when its character is written in the
   // current rendition.
-  bool fits(uint32_t cell) const {
-    if (!st.rendition_known || (cell & CELL_UNKNOWN) != 0) return false;
+  bool fits(uint16_t cell) const {
+    if (!st.rendition_known) return false;
     const Rendition& r = rendition_of(cell);
     if (r == st.rendition) return true;
     return is_blank(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
   }
   // What a blank of this attribute shows: its background and reverse.
   int blank_look(int attr) const;
-  const Rendition& rendition_of(uint32_t cell) const {
+  const Rendition& rendition_of(uint16_t cell) const {
     return caps_->renditions[(cell >> 8) & 0xFF];
   }
 
@@ -87,17 +89,17 @@ class Painter {
   void append(const std::string& bytes) { out += bytes; }
 
  private:
-  bool blanks_look_same(uint32_t a, uint32_t b) const;
+  bool blanks_look_same(uint16_t a, uint16_t b) const;
   std::string motion(int row, int col) const;
   bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
   bool may_descend(int from_row, int to_row) const;
-  uint32_t* shown_row(int row) {
+  uint16_t* shown_row(int row) {
     return st.cells.data() + static_cast<ptrdiff_t>(row) * FRAME_COLS;
   }
-  const uint32_t* shown_row(int row) const {
+  const uint16_t* shown_row(int row) const {
     return st.cells.data() + static_cast<ptrdiff_t>(row) * FRAME_COLS;
   }
-  const uint32_t* wanted_row(int row) const {
+  const uint16_t* wanted_row(int row) const {
     return frame_->cells.data() + static_cast<ptrdiff_t>(row) * FRAME_COLS;
   }
   const std::string& glyph(uint8_t ch) const { return caps_->glyphs[ch]; }
@@ -105,7 +107,7 @@ class Painter {
   // first of them shows, and the gaps between them where that is cheapest;
   // returns the column after them.
   int draw_run(int row, int col, int end_col);
-  void draw_last_cell(int row);
+  void draw_last_cell(int row, bool row_known);
   // Writes `count` more copies of the cell just written, by repetition where
   // that is shorter.
   void repeat(int row, int col, int count);

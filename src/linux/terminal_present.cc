@@ -123,8 +123,7 @@ void TerminalPlatform::show_notice() {
 
 Frame TerminalPlatform::make_frame() {
   Frame frame;
-  for (size_t i = 0; i < FRAME_CELLS; i++)
-    frame.cells[i] = video[i * 2] | static_cast<uint32_t>(video[i * 2 + 1]) << 8;
+  cells_from_video(frame, video);
   frame.cursor_visible = cursor_visible();
   frame.cursor_row = cursor_row;
   frame.cursor_col = cursor_col;
@@ -184,9 +183,7 @@ void TerminalPlatform::present() {
   if (scrolled.lines > 0) hint = {scrolled.up, scrolled.top, scrolled.bottom, scrolled.lines};
   scrolled = {};
   // What was queued before (a bell) goes out first, then the drawing.
-  Drawn d = new_frame(term_, frame, draw_caps_, hint);
-  out_ += d.bytes;
-  term_ = d.state;
+  out_ += new_frame(term_, frame, draw_caps_, hint);
   flush_output();
 }
 

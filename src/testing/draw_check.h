@@ -247,7 +247,7 @@ class DrawCheck {
     state_.cols = setup.cols;
     state_.origin_row = std::max(0, (setup.rows - FRAME_ROWS) / 2);
     state_.origin_col = (setup.cols - FRAME_COLS) / 2;
-    state_.cells.fill(CELL_UNKNOWN);
+    state_.unknown_rows = ALL_ROWS;
     // As the terminal platform starts: a cleared screen, the cursor at the
     // top left and shown, the rendition not known.
     state_.cursor_known = true;
@@ -273,10 +273,8 @@ class DrawCheck {
       compared_short_++;
     }
     memory.scrolled = {};
-    Drawn d = new_frame(state_, frame, caps_, hint);
-    state_ = d.state;
-    last_bytes_ = d.bytes;
-    drawn_.feed(on_the_wire(d.bytes));
+    last_bytes_ = new_frame(state_, frame, caps_, hint);
+    drawn_.feed(on_the_wire(last_bytes_));
     Emulator redrawn(setup_.rows, setup_.cols);
     redrawn.feed(full_redraw(frame, caps_, state_.origin_row, state_.origin_col));
     return differences(drawn_, redrawn);
@@ -297,8 +295,7 @@ class DrawCheck {
  private:
   Frame frame_of_memory() const {
     Frame f;
-    for (int i = 0; i < FRAME_CELLS; i++)
-      f.cells[i] = memory.video[i * 2] | static_cast<uint32_t>(memory.video[i * 2 + 1]) << 8;
+    cells_from_video(f, memory.video);
     f.cursor_visible = memory.cursor_visible();
     f.cursor_row = memory.cursor_row;
     f.cursor_col = memory.cursor_col;
