@@ -134,45 +134,123 @@ int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
   return count;
 }
 
-// Draws a change on a terminal whose cells are known: the fewest bytes of
-// three ways, a scroll and then the cells still changed, the changed cells
-// alone, a clear and the whole frame. A way is left untried where each cell
-// it must write already costs as much as the best found. A scroll mends no
-// single changed row without spoiling another; a clear pays only where much
-// of the frame changes.
-Painter draw_change(const Painter& start, const Frame& frame, const DrawCaps& caps,
-                    const ScrollHint& hint, int rows_changed) {
-  const TermState& last = start.st;
-  const size_t base = start.out.size();
-  Painter best = start;
-  size_t best_size = 0;
+// What a move of the cursor to a cell elsewhere costs, about.
+constexpr int MOVE_BYTES = 6;
+
+// About the bytes draw_row sends to take a row from `shown` (null: not
+// known) to `want`: each changed cell's glyph, the gaps of up to three cells
+// between them that it writes again, a move before each stretch, and the
+// blanks at the row's end as one erase where it uses one. Counted as far as
+// `limit`.
+int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, const uint16_t* want,
+              int limit) {
+  auto same = [&](int c) { return shown != nullptr && p.looks_same(shown[c], want[c]); };
+  int erase_from = FRAME_COLS;
+  uint16_t last = want[FRAME_COLS - 1];
+  if (!caps.el.empty() && p.st.origin_col + FRAME_COLS == p.st.cols && is_blank(last) &&
+      p.erase_keeps(p.rendition_of(last))) {
+    int k = FRAME_COLS - 1;
+    while (k > 0 && p.looks_same(want[k - 1], last)) k--;
+    int differs = 0;
+    for (int c = k; c < FRAME_COLS && differs < 3; c++) differs += same(c) ? 0 : 1;
+    if (differs >= 3) erase_from = k;
+  }
+  int bytes = 0;
+  int prev = -FRAME_COLS;
+  for (int c = 0; c < erase_from && bytes < limit; c++) {
+    if (same(c)) continue;
+    int gap = c - prev - 1;
+    bytes += (gap > 3 ? MOVE_BYTES : gap) + static_cast<int>(caps.glyphs[want[c] & 0xFF].size());
+    prev = c;
+  }
+  if (erase_from < FRAME_COLS)
+    bytes += static_cast<int>(caps.el.size()) + (prev == erase_from - 1 ? 0 : MOVE_BYTES);
+  return bytes;
+}
+
+// About the bytes of the rows of the frame, row r drawn over `shown(r)`
+// (null: not known), counted as far as `limit`.
+template <typename Shown>
+int frame_bytes(const Painter& p, const DrawCaps& caps, const Frame& frame, Shown shown,
+                int limit) {
+  int bytes = 0;
+  for (int r = 0; r < FRAME_ROWS && bytes < limit; r++) {
+    if (r == p.st.left_out) continue;
+    const uint16_t* want = frame.cells.data() + r * FRAME_COLS;
+    const uint16_t* was = shown(r);
+    if (was != nullptr && std::equal(was, was + FRAME_COLS, want)) continue;
+    bytes += row_bytes(p, caps, was, want, limit - bytes);
+  }
+  return bytes;
+}
+
+// About the bytes of the scroll itself: the region set, a line feed or
+// reverse one for each line (with no region: each line deleted and inserted,
+// two moves). The move to the band's edge is the one its new line needs.
+int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollHint& s) {
+  constexpr int REGION_BYTES = 8;
+  if (!caps.has_csr || caps.ind.empty() || caps.ri.empty())
+    return s.lines * (2 * MOVE_BYTES + static_cast<int>(caps.il1.size() + caps.dl1.size()));
+  bool region_set =
+      p.st.region_top == p.term_row(s.top) && p.st.region_bottom == p.term_row(s.bottom);
+  int bytes = (region_set ? 0 : REGION_BYTES) +
+              s.lines * static_cast<int>((s.up ? caps.ind : caps.ri).size());
+  return caps.auto_margin_trap ? bytes + REGION_BYTES : bytes;
+}
+
+// Draws a change on a terminal whose cells are known, the way of three that
+// is weighed the cheapest: a scroll and then the cells still changed, the
+// changed cells alone, a clear and the whole frame. Each is weighed by the
+// cells it leaves to draw, without drawing it; a way is left unweighed where
+// each cell it must write already costs as much as the best found. A scroll
+// mends no single changed row without spoiling another; a clear pays only
+// where much of the frame changes.
+void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const ScrollHint& hint,
+                 int rows_changed) {
+  const TermState& last = p.st;
+  auto last_row = [&](int r) -> const uint16_t* {
+    return p.known(r) ? last.cells.data() + r * FRAME_COLS : nullptr;
+  };
+  enum Way { SCROLL, CELLS, CLEAR };
+  Way best = CELLS;
+  int best_bytes = 0;
   bool found = false;
-  auto beaten = [&](int at_least) { return found && static_cast<size_t>(at_least) >= best_size; };
-  auto keep = [&](Painter&& way) {
-    size_t size = way.wire_size(base);
-    if (!found || size < best_size) {
-      best = std::move(way);
-      best_size = size;
-      found = true;
-    }
+  ScrollHint scroll;
+  uint8_t blank_attr = 0;
+  auto beaten = [&](int at_least) { return found && at_least >= best_bytes; };
+  auto keep = [&](Way way, int bytes) {
+    if (found && bytes >= best_bytes) return false;
+    best = way;
+    best_bytes = bytes;
+    found = true;
+    return true;
   };
 
+  // A scroll: the rows of the band shifted, those that come in blank in the
+  // fill where the terminal's erase shows it, not known otherwise.
   ScrollHint ways[2];
-  int scrolls = rows_changed >= 2 ? scroll_ways(start, caps, hint, ways) : 0;
+  int scrolls = rows_changed >= 2 ? scroll_ways(p, caps, hint, ways) : 0;
   for (int i = 0; i < scrolls; i++) {
-    Painter way = start;
-    way.scroll_band(ways[i]);
-    way.draw_rows();
-    keep(std::move(way));
+    const ScrollHint& s = ways[i];
+    int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
+    std::array<uint16_t, FRAME_COLS> fill;
+    fill.fill(frame.cells[first_new * FRAME_COLS + FRAME_COLS - 1]);
+    bool fill_known = is_blank(fill[0]) && p.erase_keeps(p.rendition_of(fill[0])) &&
+                      last.origin_col == 0 && last.cols == FRAME_COLS;
+    auto shifted = [&](int r) -> const uint16_t* {
+      if (r < s.top || r > s.bottom) return last_row(r);
+      int from = s.up ? r + s.lines : r - s.lines;
+      if (from >= s.top && from <= s.bottom) return last_row(from);
+      return fill_known ? fill.data() : nullptr;
+    };
+    int bytes = scroll_bytes(p, caps, s);
+    bytes += frame_bytes(p, caps, frame, shifted, found ? best_bytes - bytes : FRAME_CELLS * 4);
+    if (keep(SCROLL, bytes)) scroll = s;
   }
 
-  // Each changed cell takes a byte at least, and so does the move to each
-  // row after the first that holds one.
-  if (!beaten(found ? changed_cells(start, last, frame, static_cast<int>(best_size), true) : 0)) {
-    Painter way = start;
-    way.draw_rows();
-    keep(std::move(way));
-  }
+  // Each changed cell takes a byte at least.
+  if (!found || changed_cells(p, last, frame, best_bytes, true) < best_bytes)
+    keep(CELLS, frame_bytes(p, caps, frame, last_row, found ? best_bytes : FRAME_CELLS * 4));
 
   // A clear leaves at least every cell that is not blank to draw, and is
   // weighed only where a quarter of the frame changed.
@@ -180,16 +258,27 @@ Painter draw_change(const Painter& start, const Frame& frame, const DrawCaps& ca
     int marks = 0;
     for (int i = 0; i < FRAME_CELLS && !beaten(marks); i++)
       marks += is_blank(frame.cells[i]) ? 0 : 1;
-    if (!beaten(marks) && changed_cells(start, last, frame, QUARTER + 1, false) > QUARTER) {
-      Blanks blanks = weigh_blanks(start, frame);
-      if (start.erase_keeps(caps.renditions[blanks.attr]) && !beaten(blanks.to_draw)) {
-        Painter way = start;
-        way.draw_cleared(true, blanks.attr);
-        keep(std::move(way));
+    if (!beaten(marks) && changed_cells(p, last, frame, QUARTER + 1, false) > QUARTER) {
+      Blanks blanks = weigh_blanks(p, frame);
+      if (p.erase_keeps(caps.renditions[blanks.attr]) && !beaten(blanks.to_draw)) {
+        std::array<uint16_t, FRAME_COLS> cleared;
+        cleared.fill(static_cast<uint16_t>(' ' | blanks.attr << 8));
+        int bytes = static_cast<int>(caps.clear.size()) +
+                    frame_bytes(
+                        p, caps, frame, [&](int) { return cleared.data(); }, best_bytes);
+        if (keep(CLEAR, bytes)) blank_attr = blanks.attr;
       }
     }
   }
-  return best;
+
+  switch (best) {
+    case SCROLL:
+      p.scroll_band(scroll);
+      p.draw_rows();
+      break;
+    case CELLS: p.draw_rows(); break;
+    case CLEAR: p.draw_cleared(true, blank_attr); break;
+  }
 }
 
 // Draws the frame on a terminal whose cells are not known (at the start,
@@ -231,7 +320,7 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
     draw_unknown(p, caps, frame);
     p.st.contents_known = true;
   } else if (dirty) {
-    p = draw_change(p, frame, caps, hint, rows_changed);
+    draw_change(p, frame, caps, hint, rows_changed);
   }
   // A large change might reach the terminal in more than one read; the
   // cursor is hidden while it is drawn, so that it is never seen wandering.
