@@ -128,9 +128,9 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void put_back_defaults();
   void append_cap(const char* cap);
   void show_notice();
-  // The frame of the video memory, with the row a terminal one row short
+  // frame_ made of the video memory, with the row a terminal one row short
   // leaves out.
-  Frame make_frame();
+  void make_frame();
   // Q typed among the keys from `first` on, while the notice shows.
   bool quit_typed(size_t first) const;
   void flush_output();
@@ -163,6 +163,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
   TerminfoParams params_{caps_};
   DrawCaps draw_caps_;
   TermState term_;
+  Frame frame_;      // the last shown, kept so that no frame is made from nothing
   std::string out_;  // bytes for the next write
 
   // Keys decoded and not yet read.

@@ -63,10 +63,10 @@ int changed_cells(const Painter& p, const TermState& last, const Frame& frame, i
   bool first = true;
   for (int r = 0; r < FRAME_ROWS && n < limit; r++) {
     if (same_row(last, frame, r)) continue;
-    int in_row = FRAME_COLS;
+    int in_row = p.known(r) ? 0 : FRAME_COLS;
     if (p.known(r))
-      for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++)
-        in_row -= p.looks_same(last.cells[c], frame.cells[c]) ? 1 : 0;
+      for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS && n + in_row < limit; c++)
+        in_row += p.looks_same(last.cells[c], frame.cells[c]) ? 0 : 1;
     if (in_row > 0 && rows && !first) n++;
     if (in_row > 0) first = false;
     n += in_row;
@@ -256,8 +256,9 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
   // weighed only where a quarter of the frame changed.
   if (covers_terminal(last) && !caps.clear.empty()) {
     int marks = 0;
-    for (int i = 0; i < FRAME_CELLS && !beaten(marks); i++)
-      marks += is_blank(frame.cells[i]) ? 0 : 1;
+    for (int r = 0; r < FRAME_ROWS && !beaten(marks); r++)
+      for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++)
+        marks += is_blank(frame.cells[c]) ? 0 : 1;
     if (!beaten(marks) && changed_cells(p, last, frame, QUARTER + 1, false) > QUARTER) {
       Blanks blanks = weigh_blanks(p, frame);
       if (p.erase_keeps(caps.renditions[blanks.attr]) && !beaten(blanks.to_draw)) {
@@ -295,10 +296,10 @@ void draw_unknown(Painter& p, const DrawCaps& caps, const Frame& frame) {
 
 std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps,
                       const ScrollHint& hint) {
-  const TermState& last = state;
-  Painter p(caps, frame, last);
-  if (last.left_out != frame.left_out) leave_out(p.st, frame);
-  const TermState& now = p.st;
+  bool contents_known = state.contents_known;
+  Painter p(caps, frame, state);
+  if (state.left_out != frame.left_out) leave_out(state, frame);
+  const TermState& now = state;
   int rows_changed = now.contents_known ? changed_rows(p, now, frame) : FRAME_ROWS;
   bool dirty = rows_changed > 0;
   bool cursor_moves = p.cursor_wanted() ? (!now.cursor_shown || !now.cursor_known ||
@@ -308,15 +309,12 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
                                         : now.cursor_shown && !caps.civis.empty();
   if (!dirty) {
     // Cells that changed but look the same: the state holds the frame's.
-    p.st.cells = frame.cells;
-    if (!cursor_moves) {
-      state = p.st;
-      return {};
-    }
+    state.cells = frame.cells;
+    if (!cursor_moves) return {};
   }
   // Line feeds move the cursor only where the scrolling region is known.
   if (p.st.region_top < 0) p.reset_region(true);
-  if (!last.contents_known) {
+  if (!contents_known) {
     draw_unknown(p, caps, frame);
     p.st.contents_known = true;
   } else if (dirty) {
@@ -334,7 +332,6 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
   p.out.insert(0, opening);
   p.show_cursor();
   p.out += caps.sync_end;
-  state = p.st;
   return std::move(p.out);
 }
 
@@ -357,17 +354,19 @@ int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bott
 
 Drawn reset_terminal(const TermState& last, const DrawCaps& caps) {
   Frame none;
-  Painter p(caps, none, last);
+  TermState st = last;
+  Painter p(caps, none, st);
   p.st.rendition_known = false;
   p.set_rendition(Rendition{});
   p.reset_region(true);
-  return {std::move(p.out), p.st};
+  return {std::move(p.out), st};
 }
 
 Drawn draw_notice(const TermState& last, const DrawCaps& caps, const std::string* lines,
                   int count) {
   Frame none;
-  Painter p(caps, none, last);
+  TermState st = last;
+  Painter p(caps, none, st);
   p.set_rendition(Rendition{});
   p.reset_region(false);
   p.append(caps.clear);
@@ -379,7 +378,7 @@ Drawn draw_notice(const TermState& last, const DrawCaps& caps, const std::string
   p.st.cursor_known = false;
   p.st.contents_known = false;
   p.st.unknown_rows = ALL_ROWS;
-  return {std::move(p.out), p.st};
+  return {std::move(p.out), st};
 }
 
 }  // namespace tutor

@@ -240,6 +240,7 @@ int Painter::draw_run(int row, int col, int end_col) {
   // with it, and so do gaps of up to three cells already right in it:
   // writing them is no dearer than any move over them.
   int end = col;
+  int in_force = -1;  // an attribute seen to show as the rendition in force
   while (end < end_col) {
     uint16_t w = want[end];
     if (row_known && looks_same(shown[end], w)) {
@@ -258,7 +259,10 @@ int Painter::draw_run(int row, int col, int end_col) {
     }
     // Only what this rendition shows right: a blank that fits it says
     // nothing of the cells after it.
-    if (!fits(w)) break;
+    if (w >> 8 != in_force) {
+      if (!fits(w)) break;
+      if (rendition_of(w) == st.rendition) in_force = w >> 8;
+    }
     put_glyph(w & 0xFF);
     shown[end] = w;
     // The same cell again, as far as the last of them still to change.

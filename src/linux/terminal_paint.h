@@ -20,7 +20,8 @@ inline bool is_blank(uint16_t cell) {
 
 class Painter {
  public:
-  Painter(const DrawCaps& caps, const Frame& frame, const TermState& state)
+  // Draws on `state`, which follows what the bytes do.
+  Painter(const DrawCaps& caps, const Frame& frame, TermState& state)
       : caps_(&caps), frame_(&frame), st(state) {}
 
   // An erase (a clear, a clear to the end of the line) leaves blanks that
@@ -116,7 +117,7 @@ class Painter {
   const Frame* frame_;
 
  public:
-  TermState st;
+  TermState& st;
   std::string out;
 };
 

@@ -121,8 +121,8 @@ void TerminalPlatform::show_notice() {
   must_clear_ = false;
 }
 
-Frame TerminalPlatform::make_frame() {
-  Frame frame;
+void TerminalPlatform::make_frame() {
+  Frame& frame = frame_;
   cells_from_video(frame, video);
   frame.cursor_visible = cursor_visible();
   frame.cursor_row = cursor_row;
@@ -135,7 +135,8 @@ Frame TerminalPlatform::make_frame() {
   }
   if (term_rows_ == SCREEN_ROWS - 1)
     frame.left_out = row_to_leave_out(frame, term_.left_out, band_top_, band_bottom_);
-  return frame;
+  else
+    frame.left_out = -1;
 }
 
 bool TerminalPlatform::quit_typed(size_t first) const {
@@ -151,13 +152,13 @@ bool TerminalPlatform::quit_typed(size_t first) const {
 void TerminalPlatform::present() {
   if (!active_) return;
   service_signals();
-  Frame frame;
+  const Frame& frame = frame_;
   // A terminal one row short shows a frame that has a blank row; a smaller
   // one, or a frame with no blank row, gets the notice until it is resized.
   while (active_) {
     if (!too_small_) {
       if (!display_enabled) break;
-      frame = make_frame();
+      make_frame();
       if (term_rows_ >= SCREEN_ROWS || frame.left_out >= 0) break;
     }
     show_notice();
