@@ -42,14 +42,16 @@ TEST_P(PasteBells, RingAtMostOnceIn50Ms) {
   auto start = Clock::now();
   s.send(std::string(size_t{1} << 20, 'x'));
   ASSERT_TRUE(s.wait_input_read(60s)) << s.dump();
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  s.settle(300ms);
+  // Done with the paste (whose keys may wait read in a pause) once the output
+  // has been quiet a while.
+  s.settle(300ms, 60s);
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start - 300ms);
   size_t sent = static_cast<size_t>(
       std::count(s.output().begin() + static_cast<long>(before), s.output().end(), '\a'));
   std::printf("1 MiB pasted at %s: %zu BEL bytes in %lld ms\n", GetParam().name, sent,
               static_cast<long long>(took.count()));
   EXPECT_GE(sent, 1u);
-  // The last keys read may still ring once.
+  // One at the start, then at most one in each 50 ms.
   EXPECT_LE(sent, static_cast<size_t>(took.count() / 50 + 2));
   EXPECT_EQ(s.bells() - bells, static_cast<int>(sent));
 
