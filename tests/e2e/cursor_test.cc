@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <ostream>
-#include <regex>
 #include <string>
 
 #include "tutor_run.h"
@@ -70,6 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"Signal", EndCase::signal}, EndCase{"Suspend", EndCase::suspend}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// Whether the bytes hold a cursor-shape sequence: ESC [, digits, space, q.
+bool has_shape_sequence(const std::string& bytes) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t end = bytes.find_first_not_of("0123456789", at + 2);
+    if (end != std::string::npos && bytes.compare(end, 2, " q") == 0) return true;
+  }
+  return false;
+}
+
 // A terminal without Ss is sent no cursor shape at all, from the start to Q.
 TEST(CursorShape, NoneSentWhereTheTerminalHasNoWayToSetIt) {
   SessionOptions options;
@@ -81,7 +89,7 @@ TEST(CursorShape, NoneSentWhereTheTerminalHasNoWayToSetIt) {
   ASSERT_TEXT(s, "E2E MENU");
   s.send("q");
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
-  EXPECT_FALSE(std::regex_search(s.output(), std::regex("\x1b\\[[0-9]* q")));
+  EXPECT_FALSE(has_shape_sequence(s.output()));
 }
 
 }  // namespace
