@@ -2,7 +2,9 @@
 // last, and its directory lists the pages it showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,45 @@ TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
   EXPECT_TRUE(exited_with(status, 0)) << "status " << status << "\n" << s.dump();
   EXPECT_EQ(s.output().find(INTERNAL_ERROR), std::string::npos);
   expect_terminal_restored(s);
+}
+
+// The words of a text, separated by blanks and line ends.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// H on the menu: the screen that tells how to build tutor names every Debian
+// package that ./build.sh installs for playing.
+TEST(BundledOrderScreen, NamesThePackagesThePlayBuildNeeds) {
+  std::string script = read_file(BUILD_SCRIPT);
+  const std::string assignment = "play_packages=\"";
+  size_t start = script.find(assignment);
+  ASSERT_NE(start, std::string::npos) << "no " << assignment << " in " << BUILD_SCRIPT;
+  start += assignment.size();
+  std::vector<std::string> packages =
+      words_of(script.substr(start, script.find('"', start) - start));
+  ASSERT_FALSE(packages.empty());
+
+  SessionOptions options;
+  options.program = TUTOR_BINARY;
+  options.cwd = TUTORIAL_DIR;
+  PtySession s(options);
+  ASSERT_TEXT(s, "Press M");
+  s.send("c ");
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send("h");
+  ASSERT_TEXT(s, "Debian packages");
+  std::string shown = s.screen_text();
+  for (char& c : shown)
+    if (c == ',' || c == ':') c = ' ';
+  std::vector<std::string> words = words_of(shown);
+  for (const std::string& package : packages)
+    EXPECT_NE(std::find(words.begin(), words.end(), package), words.end())
+        << package << " is not named\n"
+        << s.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, BundledTopics,
