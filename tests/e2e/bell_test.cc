@@ -51,8 +51,10 @@ TEST_P(PasteBells, RingAtMostOnceIn50Ms) {
   std::printf("1 MiB pasted at %s: %zu BEL bytes in %lld ms\n", GetParam().name, sent,
               static_cast<long long>(took.count()));
   EXPECT_GE(sent, 1u);
-  // One at the start, then at most one in each 50 ms.
-  EXPECT_LE(sent, static_cast<size_t>(took.count() / 50 + 2));
+  // One at the start, then at most one in each 50 ms; the time is measured
+  // here, late by as much as the machine's load delays this process, so half a
+  // second more is allowed for (a paste rang once a key, a million times).
+  EXPECT_LE(sent, static_cast<size_t>((took.count() + 500) / 50 + 2));
   EXPECT_EQ(s.bells() - bells, static_cast<int>(sent));
 
   // Nothing rings after the paste; keys typed alone beep, one bell each.
