@@ -122,6 +122,13 @@ std::vector<std::string> words_of(const std::string& text) {
   return words;
 }
 
+// The text with commas, colons, semicolons and full stops as blanks.
+std::string without_punctuation(std::string text) {
+  for (char& c : text)
+    if (c == ',' || c == ':' || c == ';' || c == '.') c = ' ';
+  return text;
+}
+
 // H on the menu: the screen that tells how to build tutor names every Debian
 // package that ./build.sh installs for playing.
 TEST(BundledOrderScreen, NamesThePackagesThePlayBuildNeeds) {
@@ -143,14 +150,44 @@ TEST(BundledOrderScreen, NamesThePackagesThePlayBuildNeeds) {
   ASSERT_TEXT(s, MENU_MARK);
   s.send("h");
   ASSERT_TEXT(s, "Debian packages");
-  std::string shown = s.screen_text();
-  for (char& c : shown)
-    if (c == ',' || c == ':') c = ' ';
-  std::vector<std::string> words = words_of(shown);
+  std::vector<std::string> words = words_of(without_punctuation(s.screen_text()));
   for (const std::string& package : packages)
     EXPECT_NE(std::find(words.begin(), words.end(), package), words.end())
         << package << " is not named\n"
         << s.dump();
+}
+
+// The introduction's page of the keys at a glance names every key that the
+// help screen of a page names, and the help screen names them all.
+TEST(BundledIntroduction, SumsUpEveryKeyOfAPage) {
+  const std::vector<std::string> keys = {"Space",  "B",      "G",    "P",    "R",  "Enter", "Esc",
+                                         "Ctrl-S", "Ctrl-Q", "F1",   "?",    "U",  "PgUp",  "Up",
+                                         "D",      "PgDn",   "Down", "Home", "End"};
+  SessionOptions options;
+  options.program = TUTOR_BINARY;
+  options.cwd = TUTORIAL_DIR;
+  PtySession s(options);
+  ASSERT_TEXT(s, "Press M");
+  s.send("c ");
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send("1");
+  ASSERT_SCREEN(s, header_page(s) == 1);
+  s.send("g");
+  ASSERT_TEXT(s, "DIRECTORY");
+  s.send("11\r");
+  ASSERT_TEXT(s, "This is the last page of the introduction.");
+  ASSERT_NE(s.row(0).find("The keys at a glance"), std::string::npos) << s.dump();
+  std::vector<std::string> summary = words_of(without_punctuation(s.screen_text()));
+  s.send("?");
+  ASSERT_TEXT(s, "Keys of a page");
+  std::vector<std::string> help = words_of(without_punctuation(s.screen_text()));
+  for (const std::string& key : keys) {
+    EXPECT_NE(std::find(help.begin(), help.end(), key), help.end())
+        << key << " is not on the help screen\n"
+        << s.dump();
+    EXPECT_NE(std::find(summary.begin(), summary.end(), key), summary.end())
+        << key << " is not on the page of the keys at a glance";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorial, BundledTopics,
