@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -115,7 +116,7 @@ bool blank(const std::string& line) { return line.find_first_not_of(' ') == std:
 
 // The same lines for both programs: the tutor's pages, and the file less shows.
 struct Fixture {
-  std::vector<std::string> s1[S1_PAGES];
+  std::array<std::vector<std::string>, S1_PAGES> s1;
   std::vector<std::string> s3;
   std::vector<std::string> s2;
   std::string markup;
