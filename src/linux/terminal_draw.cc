@@ -55,29 +55,26 @@ bool same_row(const TermState& last, const Frame& frame, int row) {
                     frame.cells.begin() + row * FRAME_COLS);
 }
 
-// How many cells look different in the frame, counted as far as `limit`, and
-// with `rows` one more for each row after the first that holds one (a move).
-int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit,
-                  bool rows) {
+// How many cells look different in the frame, counted as far as `limit`.
+int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit) {
   int n = 0;
-  bool first = true;
   for (int r = 0; r < FRAME_ROWS && n < limit; r++) {
     if (same_row(last, frame, r)) continue;
-    int in_row = p.known(r) ? 0 : FRAME_COLS;
-    if (p.known(r))
-      for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS && n + in_row < limit; c++)
-        in_row += p.looks_same(last.cells[c], frame.cells[c]) ? 0 : 1;
-    if (in_row > 0 && rows && !first) n++;
-    if (in_row > 0) first = false;
-    n += in_row;
+    if (!p.known(r)) n += FRAME_COLS;
+    for (int c = r * FRAME_COLS; p.known(r) && c < (r + 1) * FRAME_COLS && n < limit; c++)
+      n += p.looks_same(last.cells[c], frame.cells[c]) ? 0 : 1;
   }
   return std::min(n, limit);
 }
 
-int changed_rows(const Painter& p, const TermState& last, const Frame& frame) {
+// How many rows look different in the frame; `differ` gets a bit for each
+// row whose cells are not the frame's.
+int changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ) {
   int n = 0;
+  differ = 0;
   for (int r = 0; r < FRAME_ROWS; r++) {
     if (same_row(last, frame, r)) continue;
+    differ |= 1u << r;
     for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++) {
       if (!p.known(r) || !p.looks_same(last.cells[c], frame.cells[c])) {
         n++;
@@ -169,17 +166,20 @@ int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, con
 }
 
 // About the bytes of the rows of the frame, row r drawn over `shown(r)`
-// (null: not known), counted as far as `limit`.
+// (null: not known), counted as far as `limit`; the rows in `same` are known
+// to hold the frame's cells already. `to_draw` gets the rows that do not.
 template <typename Shown>
 int frame_bytes(const Painter& p, const DrawCaps& caps, const Frame& frame, Shown shown,
-                int limit) {
+                uint32_t same, int limit, uint32_t& to_draw) {
   int bytes = 0;
+  to_draw = 0;
   for (int r = 0; r < FRAME_ROWS && bytes < limit; r++) {
-    if (r == p.st.left_out) continue;
+    if ((same >> r & 1) != 0) continue;
     const uint16_t* want = frame.cells.data() + r * FRAME_COLS;
     const uint16_t* was = shown(r);
     if (was != nullptr && std::equal(was, was + FRAME_COLS, want)) continue;
-    bytes += row_bytes(p, caps, was, want, limit - bytes);
+    to_draw |= 1u << r;
+    if (r != p.st.left_out) bytes += row_bytes(p, caps, was, want, limit - bytes);
   }
   return bytes;
 }
@@ -206,7 +206,8 @@ int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollHint& s) {
 // mends no single changed row without spoiling another; a clear pays only
 // where much of the frame changes.
 void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const ScrollHint& hint,
-                 int rows_changed) {
+                 int rows_changed, uint32_t differ) {
+  constexpr int NO_LIMIT = 1 << 30;
   const TermState& last = p.st;
   auto last_row = [&](int r) -> const uint16_t* {
     return p.known(r) ? last.cells.data() + r * FRAME_COLS : nullptr;
@@ -217,12 +218,14 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
   bool found = false;
   ScrollHint scroll;
   uint8_t blank_attr = 0;
+  uint32_t rows = 0;  // those the way found best leaves to draw
   auto beaten = [&](int at_least) { return found && at_least >= best_bytes; };
-  auto keep = [&](Way way, int bytes) {
+  auto keep = [&](Way way, int bytes, uint32_t to_draw) {
     if (found && bytes >= best_bytes) return false;
     best = way;
     best_bytes = bytes;
     found = true;
+    rows = to_draw;
     return true;
   };
 
@@ -243,14 +246,18 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
       if (from >= s.top && from <= s.bottom) return last_row(from);
       return fill_known ? fill.data() : nullptr;
     };
+    uint32_t band = ((1u << (s.bottom - s.top + 1)) - 1) << s.top;
+    uint32_t to_draw = 0;
     int bytes = scroll_bytes(p, caps, s);
-    bytes += frame_bytes(p, caps, frame, shifted, found ? best_bytes - bytes : FRAME_CELLS * 4);
-    if (keep(SCROLL, bytes)) scroll = s;
+    bytes += frame_bytes(p, caps, frame, shifted, ~differ & ~band,
+                         found ? best_bytes - bytes : NO_LIMIT, to_draw);
+    if (keep(SCROLL, bytes, to_draw)) scroll = s;
   }
 
-  // Each changed cell takes a byte at least.
-  if (!found || changed_cells(p, last, frame, best_bytes, true) < best_bytes)
-    keep(CELLS, frame_bytes(p, caps, frame, last_row, found ? best_bytes : FRAME_CELLS * 4));
+  uint32_t to_draw = 0;
+  int cells_bytes =
+      frame_bytes(p, caps, frame, last_row, ~differ, found ? best_bytes : NO_LIMIT, to_draw);
+  keep(CELLS, cells_bytes, to_draw);
 
   // A clear leaves at least every cell that is not blank to draw, and is
   // weighed only where a quarter of the frame changed.
@@ -259,15 +266,16 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
     for (int r = 0; r < FRAME_ROWS && !beaten(marks); r++)
       for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++)
         marks += is_blank(frame.cells[c]) ? 0 : 1;
-    if (!beaten(marks) && changed_cells(p, last, frame, QUARTER + 1, false) > QUARTER) {
+    if (!beaten(marks) && changed_cells(p, last, frame, QUARTER + 1) > QUARTER) {
       Blanks blanks = weigh_blanks(p, frame);
       if (p.erase_keeps(caps.renditions[blanks.attr]) && !beaten(blanks.to_draw)) {
         std::array<uint16_t, FRAME_COLS> cleared;
         cleared.fill(static_cast<uint16_t>(' ' | blanks.attr << 8));
-        int bytes = static_cast<int>(caps.clear.size()) +
-                    frame_bytes(
-                        p, caps, frame, [&](int) { return cleared.data(); }, best_bytes);
-        if (keep(CLEAR, bytes)) blank_attr = blanks.attr;
+        int bytes =
+            static_cast<int>(caps.clear.size()) +
+            frame_bytes(
+                p, caps, frame, [&](int) { return cleared.data(); }, 0, best_bytes, to_draw);
+        if (keep(CLEAR, bytes, ALL_ROWS)) blank_attr = blanks.attr;
       }
     }
   }
@@ -275,9 +283,9 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
   switch (best) {
     case SCROLL:
       p.scroll_band(scroll);
-      p.draw_rows();
+      p.draw_rows(rows);
       break;
-    case CELLS: p.draw_rows(); break;
+    case CELLS: p.draw_rows(rows); break;
     case CLEAR: p.draw_cleared(true, blank_attr); break;
   }
 }
@@ -300,7 +308,8 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
   Painter p(caps, frame, state);
   if (state.left_out != frame.left_out) leave_out(state, frame);
   const TermState& now = state;
-  int rows_changed = now.contents_known ? changed_rows(p, now, frame) : FRAME_ROWS;
+  uint32_t differ = ALL_ROWS;
+  int rows_changed = now.contents_known ? changed_rows(p, now, frame, differ) : FRAME_ROWS;
   bool dirty = rows_changed > 0;
   bool cursor_moves = p.cursor_wanted() ? (!now.cursor_shown || !now.cursor_known ||
                                            now.cur_row != p.term_row(frame.cursor_row) ||
@@ -318,7 +327,7 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
     draw_unknown(p, caps, frame);
     p.st.contents_known = true;
   } else if (dirty) {
-    draw_change(p, frame, caps, hint, rows_changed);
+    draw_change(p, frame, caps, hint, rows_changed, differ);
   }
   // A large change might reach the terminal in more than one read; the
   // cursor is hidden while it is drawn, so that it is never seen wandering.

@@ -355,8 +355,9 @@ void Painter::draw_last_cell(int row, bool row_known) {
   shown[LAST] = want[LAST];
 }
 
-void Painter::draw_rows() {
-  for (int r = 0; r < FRAME_ROWS; r++) draw_row(r);
+void Painter::draw_rows(uint32_t rows) {
+  for (int r = 0; r < FRAME_ROWS; r++)
+    if ((rows >> r & 1) != 0) draw_row(r);
 }
 
 void Painter::draw_cleared(bool in_blank, uint8_t blank_attr) {

@@ -72,7 +72,7 @@ class Painter {
   void scroll_band(const ScrollHint& s);
   // Draws the cells of the row that do not look as in the frame.
   void draw_row(int row);
-  void draw_rows();
+  void draw_rows(uint32_t rows = ALL_ROWS);  // those with a bit set
   // Clears the terminal and draws the frame: in the rendition of the blank
   // `blank_attr` where the clear shows it (`in_blank`), or in the default
   // rendition with every cell drawn.
