@@ -94,14 +94,14 @@ struct Blanks {
 
 Blanks weigh_blanks(const Painter& p, const Frame& frame) {
   int counts[256] = {};
-  for (uint16_t v : frame.cells)
-    if (is_blank(v)) counts[(v >> 8) & 0xFF]++;
+  for (uint16_t v : frame.cells) counts[v >> 8] += is_blank(v) ? 1 : 0;
   int best = 0;
   for (int a = 1; a < 256; a++)
     if (counts[a] > counts[best]) best = a;
   Blanks b{static_cast<uint8_t>(best), FRAME_CELLS};
+  int look = p.blank_look(best);
   for (int a = 0; a < 256; a++)
-    if (p.blank_look(a) == p.blank_look(best)) b.to_draw -= counts[a];
+    if (counts[a] > 0 && p.blank_look(a) == look) b.to_draw -= counts[a];
   return b;
 }
 

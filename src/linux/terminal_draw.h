@@ -60,6 +60,7 @@ struct DrawCaps {
   bool has_cuf = false;
   bool has_csr = false;
   bool has_rep = false;
+  size_t rep_least = 0;  // the shortest repetition's length: no fewer cells are worth one
   const CapParams* params = nullptr;        // cup always; cuf, csr, rep where has_*; colours
   bool back_color_erase = false;            // an erase shows the current background
   bool auto_margin_trap = false;            // writing the last cell scrolls the terminal

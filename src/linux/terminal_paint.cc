@@ -22,16 +22,6 @@ bool Painter::erase_keeps(const Rendition& r) const {
   return !r.reverse && (r.bg == -1 || caps_->back_color_erase);
 }
 
-int Painter::blank_look(int attr) const {
-  const Rendition& r = caps_->renditions[attr & 0xFF];
-  return (r.bg + 1) * 2 + (r.reverse ? 1 : 0);
-}
-
-bool Painter::blanks_look_same(uint16_t a, uint16_t b) const {
-  if (!is_blank(a) || !is_blank(b)) return false;
-  return blank_look(static_cast<int>(a >> 8)) == blank_look(static_cast<int>(b >> 8));
-}
-
 void Painter::set_rendition(const Rendition& r) {
   Rendition& now = st.rendition;
   if (st.rendition_known && r == now) return;
@@ -214,7 +204,8 @@ void Painter::repeat(int row, int col, int count) {
   std::string rep;
   // A repetition that leaves the cursor on the last column sets some
   // emulators waiting to wrap (libvterm): none ends there.
-  if (caps_->has_rep && count >= 2 && printable(ch) && st.cur_col + count < st.cols - 1)
+  if (caps_->has_rep && static_cast<size_t>(count) + 1 > caps_->rep_least && printable(ch) &&
+      st.cur_col + count < st.cols - 1)
     rep = caps_->params->expand(CapParams::REP, ch, count + 1);
   if (!rep.empty() && rep.size() < static_cast<size_t>(count) + 1) {
     // The repetition writes the character itself first: it replaces the

@@ -43,7 +43,10 @@ class Painter {
     return is_blank(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
   }
   // What a blank of this attribute shows: its background and reverse.
-  int blank_look(int attr) const;
+  int blank_look(int attr) const {
+    const Rendition& r = caps_->renditions[attr & 0xFF];
+    return (r.bg + 1) * 2 + (r.reverse ? 1 : 0);
+  }
   const Rendition& rendition_of(uint16_t cell) const {
     return caps_->renditions[(cell >> 8) & 0xFF];
   }
@@ -90,7 +93,9 @@ class Painter {
   void append(const std::string& bytes) { out += bytes; }
 
  private:
-  bool blanks_look_same(uint16_t a, uint16_t b) const;
+  bool blanks_look_same(uint16_t a, uint16_t b) const {
+    return is_blank(a) && is_blank(b) && blank_look(a >> 8) == blank_look(b >> 8);
+  }
   std::string motion(int row, int col) const;
   bool along_row(int row, int from_col, int to_col, std::string* bytes) const;
   bool may_descend(int from_row, int to_row) const;

@@ -50,6 +50,7 @@ void TerminalPlatform::make_draw_caps() {
   d.has_cuf = caps_[Cap::cuf] != nullptr;
   d.has_csr = caps_[Cap::csr] != nullptr;
   d.has_rep = caps_[Cap::rep] != nullptr;
+  d.rep_least = d.has_rep ? params_.expand(CapParams::REP, 'x', 2).size() : 0;
   d.params = &params_;
   d.back_color_erase = caps_.bce;
   d.auto_margin_trap = caps_.auto_margin_trap;

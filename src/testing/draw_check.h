@@ -98,6 +98,7 @@ inline DrawCaps ansi_caps(const DrawSetup& setup, const CapParams* params) {
   d.has_cuf = has(OPT_CUF);
   d.has_csr = has(OPT_CSR);
   d.has_rep = has(OPT_REP);
+  d.rep_least = d.has_rep ? params->expand(CapParams::REP, 'x', 2).size() : 0;
   d.params = params;
   d.back_color_erase = has(OPT_BCE);
   if (has(OPT_INSERT_LINES)) d.ich1 = "\x1b[@";
