@@ -50,15 +50,27 @@ void VideoMemory::scroll_window(bool up, int lines, int top, int left, int botto
   // A clear of the window moves no rows.
   if (lines < height) note_scroll(up, lines, top, bottom, left == 0 && right == SCREEN_COLS - 1);
   int width_bytes = (right - left + 1) * 2;
-  for (int i = 0; i < height - lines; i++) {
-    int dst = up ? top + i : bottom - i;
-    int src = up ? dst + lines : dst - lines;
-    std::memmove(&video[dst * ROW_BYTES + left * 2], &video[src * ROW_BYTES + left * 2],
-                 width_bytes);
+  int kept = height - lines;
+  if (width_bytes == ROW_BYTES) {
+    // Whole rows lie one after another: they move at once.
+    int dst = up ? top : top + lines;
+    std::memmove(&video[dst * ROW_BYTES], &video[(up ? top + lines : top) * ROW_BYTES],
+                 static_cast<size_t>(kept) * ROW_BYTES);
+  } else {
+    for (int i = 0; i < kept; i++) {
+      int dst = up ? top + i : bottom - i;
+      int src = up ? dst + lines : dst - lines;
+      std::memmove(&video[dst * ROW_BYTES + left * 2], &video[src * ROW_BYTES + left * 2],
+                   width_bytes);
+    }
   }
+  // The window lies inside the screen: its cells are stored directly.
   for (int i = 0; i < lines; i++) {
-    int row = up ? bottom - i : top + i;
-    for (int c = left; c <= right; c++) store_cell(row * ROW_BYTES + c * 2, ' ', fill_attr);
+    uint8_t* cell = &video[(up ? bottom - i : top + i) * ROW_BYTES + left * 2];
+    for (int c = left; c <= right; c++, cell += 2) {
+      cell[0] = ' ';
+      cell[1] = fill_attr;
+    }
   }
 }
 
