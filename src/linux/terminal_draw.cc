@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "linux/terminal_paint.h"
+#include "linux/terminal_weigh.h"
 
 namespace tutor {
 
@@ -47,64 +48,6 @@ void leave_out(TermState& st, const Frame& frame) {
   st.left_out = frame.left_out;
 }
 
-// The row's cells are those of the frame, the common case of a row left alone.
-bool same_row(const TermState& last, const Frame& frame, int row) {
-  if ((last.unknown_rows >> row & 1) != 0) return false;
-  return std::equal(last.cells.begin() + row * FRAME_COLS,
-                    last.cells.begin() + (row + 1) * FRAME_COLS,
-                    frame.cells.begin() + row * FRAME_COLS);
-}
-
-// How many cells look different in the frame, counted as far as `limit`.
-int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit) {
-  int n = 0;
-  for (int r = 0; r < FRAME_ROWS && n < limit; r++) {
-    if (same_row(last, frame, r)) continue;
-    if (!p.known(r)) n += FRAME_COLS;
-    for (int c = r * FRAME_COLS; p.known(r) && c < (r + 1) * FRAME_COLS && n < limit; c++)
-      n += p.looks_same(last.cells[c], frame.cells[c]) ? 0 : 1;
-  }
-  return std::min(n, limit);
-}
-
-// How many rows look different in the frame; `differ` gets a bit for each
-// row whose cells are not the frame's.
-int changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ) {
-  int n = 0;
-  differ = 0;
-  for (int r = 0; r < FRAME_ROWS; r++) {
-    if (same_row(last, frame, r)) continue;
-    differ |= 1u << r;
-    for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++) {
-      if (!p.known(r) || !p.looks_same(last.cells[c], frame.cells[c])) {
-        n++;
-        break;
-      }
-    }
-  }
-  return n;
-}
-
-// The blank attribute most of the frame shows, which a clear leaves where it
-// can, and how many cells a clear in it leaves to draw.
-struct Blanks {
-  uint8_t attr = 0;
-  int to_draw = 0;
-};
-
-Blanks weigh_blanks(const Painter& p, const Frame& frame) {
-  int counts[256] = {};
-  for (uint16_t v : frame.cells) counts[v >> 8] += is_blank(v) ? 1 : 0;
-  int best = 0;
-  for (int a = 1; a < 256; a++)
-    if (counts[a] > counts[best]) best = a;
-  Blanks b{static_cast<uint8_t>(best), FRAME_CELLS};
-  int look = p.blank_look(best);
-  for (int a = 0; a < 256; a++)
-    if (counts[a] > 0 && p.blank_look(a) == look) b.to_draw -= counts[a];
-  return b;
-}
-
 // The scrolls worth trying: the one the hint tells of, and the same shift of
 // the scrolling region already set, which may save setting another.
 int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
@@ -129,73 +72,6 @@ int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
       !holds_left_out(top, bottom) && p.term_row(bottom) == p.st.region_bottom)
     ways[count++] = {hint.up, top, bottom, hint.lines};
   return count;
-}
-
-// What a move of the cursor to a cell elsewhere costs, about.
-constexpr int MOVE_BYTES = 6;
-
-// About the bytes draw_row sends to take a row from `shown` (null: not
-// known) to `want`: each changed cell's glyph, the gaps of up to three cells
-// between them that it writes again, a move before each stretch, and the
-// blanks at the row's end as one erase where it uses one. Counted as far as
-// `limit`.
-int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, const uint16_t* want,
-              int limit) {
-  auto same = [&](int c) { return shown != nullptr && p.looks_same(shown[c], want[c]); };
-  int erase_from = FRAME_COLS;
-  uint16_t last = want[FRAME_COLS - 1];
-  if (!caps.el.empty() && p.st.origin_col + FRAME_COLS == p.st.cols && is_blank(last) &&
-      p.erase_keeps(p.rendition_of(last))) {
-    int k = FRAME_COLS - 1;
-    while (k > 0 && p.looks_same(want[k - 1], last)) k--;
-    int differs = 0;
-    for (int c = k; c < FRAME_COLS && differs < 3; c++) differs += same(c) ? 0 : 1;
-    if (differs >= 3) erase_from = k;
-  }
-  int bytes = 0;
-  int prev = -FRAME_COLS;
-  for (int c = 0; c < erase_from && bytes < limit; c++) {
-    if (same(c)) continue;
-    int gap = c - prev - 1;
-    bytes += (gap > 3 ? MOVE_BYTES : gap) + static_cast<int>(caps.glyphs[want[c] & 0xFF].size());
-    prev = c;
-  }
-  if (erase_from < FRAME_COLS)
-    bytes += static_cast<int>(caps.el.size()) + (prev == erase_from - 1 ? 0 : MOVE_BYTES);
-  return bytes;
-}
-
-// About the bytes of the rows of the frame, row r drawn over `shown(r)`
-// (null: not known), counted as far as `limit`; the rows in `same` are known
-// to hold the frame's cells already. `to_draw` gets the rows that do not.
-template <typename Shown>
-int frame_bytes(const Painter& p, const DrawCaps& caps, const Frame& frame, Shown shown,
-                uint32_t same, int limit, uint32_t& to_draw) {
-  int bytes = 0;
-  to_draw = 0;
-  for (int r = 0; r < FRAME_ROWS && bytes < limit; r++) {
-    if ((same >> r & 1) != 0) continue;
-    const uint16_t* want = frame.cells.data() + r * FRAME_COLS;
-    const uint16_t* was = shown(r);
-    if (was != nullptr && std::equal(was, was + FRAME_COLS, want)) continue;
-    to_draw |= 1u << r;
-    if (r != p.st.left_out) bytes += row_bytes(p, caps, was, want, limit - bytes);
-  }
-  return bytes;
-}
-
-// About the bytes of the scroll itself: the region set, a line feed or
-// reverse one for each line (with no region: each line deleted and inserted,
-// two moves). The move to the band's edge is the one its new line needs.
-int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollHint& s) {
-  constexpr int REGION_BYTES = 8;
-  if (!caps.has_csr || caps.ind.empty() || caps.ri.empty())
-    return s.lines * (2 * MOVE_BYTES + static_cast<int>(caps.il1.size() + caps.dl1.size()));
-  bool region_set =
-      p.st.region_top == p.term_row(s.top) && p.st.region_bottom == p.term_row(s.bottom);
-  int bytes = (region_set ? 0 : REGION_BYTES) +
-              s.lines * static_cast<int>((s.up ? caps.ind : caps.ri).size());
-  return caps.auto_margin_trap ? bytes + REGION_BYTES : bytes;
 }
 
 // Draws a change on a terminal whose cells are known, the way of three that
@@ -301,6 +177,37 @@ void draw_unknown(Painter& p, const DrawCaps& caps, const Frame& frame) {
 }
 
 }  // namespace
+
+// The cursor at the end of a change, as the frame has it.
+bool Painter::cursor_wanted() const {
+  return frame_->cursor_visible && frame_->cursor_row >= 0 && frame_->cursor_row < FRAME_ROWS &&
+         frame_->cursor_col >= 0 && frame_->cursor_col < FRAME_COLS;
+}
+
+int Painter::shape_wanted() const {
+  if (caps_->cursor_block.empty() || !cursor_wanted()) return st.cursor_shape;
+  return frame_->cursor_block ? CURSOR_SHAPE_BLOCK : CURSOR_SHAPE_UNDERLINE;
+}
+
+void Painter::show_cursor() {
+  if (cursor_wanted()) {
+    move_to(frame_->cursor_row, frame_->cursor_col);
+    // The shape after cnorm, which may set the blinking off (xterm's does).
+    if (!st.cursor_shown) {
+      out += caps_->cnorm;
+      st.cursor_shape = CURSOR_SHAPE_UNKNOWN;
+    }
+    st.cursor_shown = true;
+    int shape = shape_wanted();
+    if (shape != st.cursor_shape) {
+      out += shape == CURSOR_SHAPE_BLOCK ? caps_->cursor_block : caps_->cursor_underline;
+      st.cursor_shape = shape;
+    }
+  } else if (st.cursor_shown && !caps_->civis.empty()) {
+    out += caps_->civis;
+    st.cursor_shown = false;
+  }
+}
 
 std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps,
                       const ScrollHint& hint) {

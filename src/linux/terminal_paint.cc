@@ -234,13 +234,21 @@ int Painter::draw_run(int row, int col, int end_col) {
   int in_force = -1;  // an attribute seen to show as the rendition in force
   while (end < end_col) {
     uint16_t w = want[end];
+    // Most often: a changed character in the attribute in force, not
+    // repeated by the next cell.
+    if (w >> 8 == in_force && !is_blank(w) && (!row_known || shown[end] != w) &&
+        (end + 1 == end_col || want[end + 1] != w)) {
+      put_glyph(w & 0xFF);
+      shown[end++] = w;
+      continue;
+    }
     if (row_known && looks_same(shown[end], w)) {
       int next = end;
       while (next < end_col && next - end < 3 && looks_same(shown[next], want[next])) next++;
       if (next - end >= 3 || next >= end_col) break;
       bool plain = true;
       for (int g = end; g < next && plain; g++)
-        plain = printable(shown[g] & 0xFF) && fits(shown[g]);
+        plain = printable(shown[g] & 0xFF) && (shown[g] >> 8 == in_force || fits(shown[g]));
       if (!plain) break;
       for (; end < next; end++) {
         put_glyph(shown[end] & 0xFF);
@@ -361,36 +369,6 @@ void Painter::draw_cleared(bool in_blank, uint8_t blank_attr) {
     st.unknown_rows = ALL_ROWS;
   }
   draw_rows();
-}
-
-bool Painter::cursor_wanted() const {
-  return frame_->cursor_visible && frame_->cursor_row >= 0 && frame_->cursor_row < FRAME_ROWS &&
-         frame_->cursor_col >= 0 && frame_->cursor_col < FRAME_COLS;
-}
-
-int Painter::shape_wanted() const {
-  if (caps_->cursor_block.empty() || !cursor_wanted()) return st.cursor_shape;
-  return frame_->cursor_block ? CURSOR_SHAPE_BLOCK : CURSOR_SHAPE_UNDERLINE;
-}
-
-void Painter::show_cursor() {
-  if (cursor_wanted()) {
-    move_to(frame_->cursor_row, frame_->cursor_col);
-    // The shape after cnorm, which may set the blinking off (xterm's does).
-    if (!st.cursor_shown) {
-      out += caps_->cnorm;
-      st.cursor_shape = CURSOR_SHAPE_UNKNOWN;
-    }
-    st.cursor_shown = true;
-    int shape = shape_wanted();
-    if (shape != st.cursor_shape) {
-      out += shape == CURSOR_SHAPE_BLOCK ? caps_->cursor_block : caps_->cursor_underline;
-      st.cursor_shape = shape;
-    }
-  } else if (st.cursor_shown && !caps_->civis.empty()) {
-    out += caps_->civis;
-    st.cursor_shown = false;
-  }
 }
 
 }  // namespace tutor

@@ -1,0 +1,63 @@
+// The weighing of the drawing's ways: about the bytes each would send, found without drawing it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "linux/terminal_paint.h"
+
+namespace tutor {
+
+// What a move of the cursor to a cell elsewhere costs, about.
+constexpr int MOVE_BYTES = 6;
+
+// The row's cells are those of the frame, the common case of a row left alone.
+bool same_row(const TermState& last, const Frame& frame, int row);
+// How many cells look different in the frame, counted as far as `limit`.
+int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit);
+// How many rows look different in the frame; `differ` gets a bit for each
+// row whose cells are not the frame's.
+int changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ);
+
+// The blank attribute most of the frame shows, which a clear leaves where it
+// can, and how many cells a clear in it leaves to draw.
+struct Blanks {
+  uint8_t attr = 0;
+  int to_draw = 0;
+};
+
+Blanks weigh_blanks(const Painter& p, const Frame& frame);
+
+// About the bytes draw_row sends to take a row from `shown` (null: not
+// known) to `want`: each changed cell's glyph, the gaps of up to three cells
+// between them that it writes again, a move before each stretch, and the
+// blanks at the row's end as one erase where it uses one. Counted as far as
+// `limit`.
+int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, const uint16_t* want,
+              int limit);
+
+// About the bytes of the rows of the frame, row r drawn over `shown(r)`
+// (null: not known), counted as far as `limit`; the rows in `same` are known
+// to hold the frame's cells already. `to_draw` gets the rows that do not.
+template <typename Shown>
+int frame_bytes(const Painter& p, const DrawCaps& caps, const Frame& frame, Shown shown,
+                uint32_t same, int limit, uint32_t& to_draw) {
+  int bytes = 0;
+  to_draw = 0;
+  for (int r = 0; r < FRAME_ROWS && bytes < limit; r++) {
+    if ((same >> r & 1) != 0) continue;
+    const uint16_t* want = frame.cells.data() + r * FRAME_COLS;
+    const uint16_t* was = shown(r);
+    if (was != nullptr && std::equal(was, was + FRAME_COLS, want)) continue;
+    to_draw |= 1u << r;
+    if (r != p.st.left_out) bytes += row_bytes(p, caps, was, want, limit - bytes);
+  }
+  return bytes;
+}
+
+// About the bytes of the scroll itself: the region set, a line feed or
+// reverse one for each line (with no region: each line deleted and inserted,
+// two moves). The move to the band's edge is the one its new line needs.
+int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollHint& s);
+
+}  // namespace tutor
