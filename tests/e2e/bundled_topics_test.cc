@@ -190,6 +190,31 @@ TEST(BundledIntroduction, SumsUpEveryKeyOfAPage) {
   }
 }
 
+// The glossary's entry for LPT1 says where a printout goes on a machine
+// without a printer device: to the print spooler.
+TEST(BundledGlossary, LptEntryNamesThePrintSpooler) {
+  SessionOptions options;
+  options.program = TUTOR_BINARY;
+  options.cwd = TUTORIAL_DIR;
+  PtySession s(options);
+  ASSERT_TEXT(s, "Press M");
+  s.send("c ");
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send("4");
+  ASSERT_SCREEN(s, header_page(s) == 1);
+  s.send("g");
+  ASSERT_TEXT(s, "Terms G to L");
+  int row = s.find("Terms G to L").first;  // page n stands in row 3 + n
+  s.send(std::to_string(row - 3) + "\r");
+  ASSERT_SCREEN(s, s.row(0).find("Terms G to L") != std::string::npos);
+  s.send("\x1b[F");  // End: the entry is the page's last
+  ASSERT_SCREEN(s, s.find("LPT1").second == 0);
+  std::string entry;
+  for (int r = s.find("LPT1").first + 1; r <= 21 && !s.row(r).empty(); r++) entry += s.row(r) + " ";
+  EXPECT_NE(entry.find("/dev/lp0"), std::string::npos) << s.dump();
+  EXPECT_NE(entry.find("print spooler"), std::string::npos) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tutorial, BundledTopics,
                          testing::Values(BundledTopic{"INTRO", "1"}, BundledTopic{"LOGICDES", "2"},
                                          BundledTopic{"ALARMDES", "3"},
