@@ -116,10 +116,12 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
     fill.fill(frame.cells[first_new * FRAME_COLS + FRAME_COLS - 1]);
     bool fill_known = is_blank(fill[0]) && p.erase_keeps(p.rendition_of(fill[0])) &&
                       last.origin_col == 0 && last.cols == FRAME_COLS;
+    // A last cell not known, lifted with its row, leaves that row not known.
+    int lifted = last.last_cell_unknown && p.term_row(s.bottom) == last.rows - 1 ? s.bottom : -1;
     auto shifted = [&](int r) -> const uint16_t* {
       if (r < s.top || r > s.bottom) return last_row(r);
       int from = s.up ? r + s.lines : r - s.lines;
-      if (from >= s.top && from <= s.bottom) return last_row(from);
+      if (from >= s.top && from <= s.bottom) return from == lifted ? nullptr : last_row(from);
       return fill_known ? fill.data() : nullptr;
     };
     uint32_t band = ((1u << (s.bottom - s.top + 1)) - 1) << s.top;

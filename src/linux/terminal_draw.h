@@ -86,6 +86,9 @@ struct TermState {
   bool contents_known = false;                // false: the drawing starts with a clear
   std::array<uint16_t, FRAME_CELLS> cells{};  // those of the frame last drawn, when known
   uint32_t unknown_rows = ALL_ROWS;           // a bit for each row whose cells are not known
+  // The terminal's last cell does not show what `cells` holds for it: it
+  // could not be written (writing it would scroll the terminal).
+  bool last_cell_unknown = false;
   bool rendition_known = false;
   Rendition rendition;
   bool cursor_known = false;

@@ -80,6 +80,33 @@ TEST(DrawRegression, TextAfterBlanksTakesItsOwnColour) {
   }
 }
 
+// The terminal's last cell, which a terminal that scrolls when it is written
+// and cannot insert never gets, shows once a scroll of the terminal lifts it
+// a row: the drawing does not take it as drawn, whether the rows were known
+// before (a clear) or not (no clear: every row unknown at the first draw).
+TEST(DrawRegression, LastCellNotWrittenShowsOnceAScrollLiftsIt) {
+  struct Corner {
+    uint8_t ch, attr;
+  };
+  const Corner corners[] = {{0x01, 0x0F}, {'x', 0x30}, {' ', 0x30}};
+  const unsigned kinds[] = {OPT_ALL & ~OPT_INSERT_LINES, OPT_ALL & ~(OPT_INSERT_LINES | OPT_BCE),
+                            OPT_ALL & ~(OPT_INSERT_LINES | OPT_CLEAR)};
+  for (unsigned optional : kinds) {
+    for (const Corner& corner : corners) {
+      DrawCheck check({25, 80, ColorMode::sixteen, optional, true, false, true});
+      FakePlatform& m = check.memory;
+      for (int r = 0; r < FRAME_ROWS; r++)
+        put_text(m, r, 0, std::string(FRAME_COLS, static_cast<char>('a' + r)), 0x07);
+      m.store_cell(24 * ROW_BYTES + 79 * 2, corner.ch, corner.attr);
+      ASSERT_EQ(check.check(), "");
+      m.scroll_window(true, 1, 10, 0, 24, 79, 0x07);
+      EXPECT_EQ(check.check(), "") << "optional " << optional << ", corner " << +corner.ch << "\n"
+                                   << check.last_bytes();
+      EXPECT_NE(check.last_bytes().find("\x1b[11;25r"), std::string::npos) << check.last_bytes();
+    }
+  }
+}
+
 // Every way a blank reaches the terminal, on terminals with and without back
 // colour erase and with the last cell that scrolls: each blank shows the
 // background of its own attribute, never the terminal's default.

@@ -124,6 +124,7 @@ void Painter::clear_whole(const Rendition& r) {
   // Without a clear the cells stay as they are, and the cursor where it is.
   if (caps_->clear.empty()) return;
   out += caps_->clear;
+  st.last_cell_unknown = false;
   st.cursor_known = true;
   st.cur_row = 0;
   st.cur_col = 0;
@@ -183,13 +184,18 @@ void Painter::scroll_band(const ScrollHint& s) {
     st.cursor_known = false;
   }
   // The rows that stay move with what is known of them; those that come in
-  // hold the fill where it is known.
+  // hold the fill where it is known. A band down to the terminal's last row
+  // moves or drops its last cell: one not known makes its row not known.
   int height = s.bottom - s.top + 1;
   int kept = height - s.lines;
   int first_kept = s.up ? s.top : s.top + s.lines;
   std::memmove(shown_row(first_kept), shown_row(s.up ? s.top + s.lines : s.top),
                sizeof(uint16_t) * FRAME_COLS * static_cast<size_t>(kept));
   uint32_t band = ((1u << height) - 1) << s.top;
+  if (st.last_cell_unknown && b == st.rows - 1) {
+    st.unknown_rows |= 1u << s.bottom;
+    st.last_cell_unknown = false;
+  }
   uint32_t moved = s.up ? st.unknown_rows >> s.lines : st.unknown_rows << s.lines;
   uint32_t kept_rows = ((1u << kept) - 1) << first_kept;
   st.unknown_rows =
@@ -322,21 +328,24 @@ void Painter::draw_row(int row) {
     if (!(fits(last) && erase_keeps(st.rendition))) set_rendition(rendition_of(last));
     out += caps_->el;
     std::copy(want + erase_from, want + FRAME_COLS, shown + erase_from);
+    if (bottom_right) st.last_cell_unknown = false;
   }
   st.unknown_rows &= ~(1u << row);
 }
 
 // The terminal's last cell where writing it would scroll: written one cell
 // to the left and pushed into place by an insert, or a blank erased there.
-// Without either it is left as it is.
+// Without either it is left as it is, and not known from then on: a scroll
+// may bring it where it can be drawn.
 void Painter::draw_last_cell(int row, bool row_known) {
   constexpr int LAST = FRAME_COLS - 1;
   const uint16_t* want = wanted_row(row);
   uint16_t* shown = shown_row(row);
-  if (row_known && looks_same(shown[LAST], want[LAST])) {
+  if (row_known && !st.last_cell_unknown && looks_same(shown[LAST], want[LAST])) {
     shown[LAST] = want[LAST];
     return;
   }
+  st.last_cell_unknown = false;
   if (!caps_->ich1.empty()) {
     move_to(row, LAST - 1);
     if (!fits(want[LAST])) set_rendition(rendition_of(want[LAST]));
@@ -350,6 +359,8 @@ void Painter::draw_last_cell(int row, bool row_known) {
     move_to(row, LAST);
     if (!(fits(want[LAST]) && erase_keeps(st.rendition))) set_rendition(rendition_of(want[LAST]));
     out += caps_->el;
+  } else {
+    st.last_cell_unknown = true;
   }
   shown[LAST] = want[LAST];
 }

@@ -20,7 +20,11 @@ class ChangeSource {
     if (seeded_) return static_cast<uint8_t>(rng_());
     return at_ < size_ ? data_[at_++] : 0;
   }
-  int below(int n) { return n <= 1 ? 0 : (next() | next() << 8) % n; }
+  int below(int n) {
+    if (n <= 1) return 0;
+    int low = next();  // in this order with every compiler
+    return (low | next() << 8) % n;
+  }
 
  private:
   const uint8_t* data_ = nullptr;
@@ -89,8 +93,9 @@ inline void random_change(DrawCheck& check, ChangeSource& in) {
     case 4: {  // a scroll of whole rows
       int top = in.below(FRAME_ROWS);
       int bottom = top + in.below(FRAME_ROWS - top);
-      m.scroll_window(in.next() & 1, 1 + in.below(bottom - top + 1), top, 0, bottom, FRAME_COLS - 1,
-                      pick_attr());
+      bool up = in.next() & 1;
+      int lines = 1 + in.below(bottom - top + 1);
+      m.scroll_window(up, lines, top, 0, bottom, FRAME_COLS - 1, pick_attr());
       break;
     }
     case 5: {  // a window scrolled or cleared (lines 0)
@@ -98,13 +103,16 @@ inline void random_change(DrawCheck& check, ChangeSource& in) {
       int bottom = top + in.below(FRAME_ROWS - top);
       int left = in.below(FRAME_COLS);
       int right = left + in.below(FRAME_COLS - left);
-      m.scroll_window(in.next() & 1, in.below(bottom - top + 2), top, left, bottom, right,
-                      pick_attr());
+      bool up = in.next() & 1;
+      int lines = in.below(bottom - top + 2);
+      m.scroll_window(up, lines, top, left, bottom, right, pick_attr());
       break;
     }
-    case 6:  // the cursor moved, now and then off the screen
-      m.set_cursor_position(in.below(FRAME_ROWS + 2) - 1, in.below(FRAME_COLS + 2) - 1);
+    case 6: {  // the cursor moved, now and then off the screen
+      int row = in.below(FRAME_ROWS + 2) - 1;
+      m.set_cursor_position(row, in.below(FRAME_COLS + 2) - 1);
       break;
+    }
     case 7: {  // the cursor's shape: the underline, the block or off
       uint8_t b = in.next();
       m.set_cursor_shape((b & 1) == 0   ? CURSOR_HIDDEN
