@@ -52,6 +52,7 @@ uint8_t render_from(const uint8_t*& p, int row) {
     column = 0;
   }
   uint8_t result = 0;
+  Platform& screen = platform();
   for (;; p++) {
     uint8_t b = *p;
     if (b == CODE_END_LINE) {
@@ -60,7 +61,7 @@ uint8_t render_from(const uint8_t*& p, int row) {
     }
     if (b < 0x80) {
       cursor_placed = 0;
-      platform().store_cell(offset, b, active_attributes()[(cur_attr - CODE_COLOR_0) & 3]);
+      screen.store_cell(offset, b, active_attributes()[(cur_attr - CODE_COLOR_0) & 3]);
       offset += 2;
       column++;
     } else if (is_end_code(b)) {

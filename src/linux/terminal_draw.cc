@@ -3,6 +3,7 @@
 #include "linux/terminal_draw.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "linux/terminal_paint.h"
 #include "linux/terminal_weigh.h"
@@ -82,7 +83,7 @@ int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
 // mends no single changed row without spoiling another; a clear pays only
 // where much of the frame changes.
 void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const ScrollHint& hint,
-                 int rows_changed, uint32_t differ) {
+                 uint32_t differ) {
   constexpr int NO_LIMIT = 1 << 30;
   const TermState& last = p.st;
   auto last_row = [&](int r) -> const uint16_t* {
@@ -108,7 +109,7 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
   // A scroll: the rows of the band shifted, those that come in blank in the
   // fill where the terminal's erase shows it, not known otherwise.
   ScrollHint ways[2];
-  int scrolls = rows_changed >= 2 ? scroll_ways(p, caps, hint, ways) : 0;
+  int scrolls = std::popcount(differ) >= 2 ? scroll_ways(p, caps, hint, ways) : 0;
   for (int i = 0; i < scrolls; i++) {
     const ScrollHint& s = ways[i];
     int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
@@ -218,8 +219,7 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
   if (state.left_out != frame.left_out) leave_out(state, frame);
   const TermState& now = state;
   uint32_t differ = ALL_ROWS;
-  int rows_changed = now.contents_known ? changed_rows(p, now, frame, differ) : FRAME_ROWS;
-  bool dirty = rows_changed > 0;
+  bool dirty = !now.contents_known || changed_rows(p, now, frame, differ);
   bool cursor_moves = p.cursor_wanted() ? (!now.cursor_shown || !now.cursor_known ||
                                            now.cur_row != p.term_row(frame.cursor_row) ||
                                            now.cur_col != now.origin_col + frame.cursor_col ||
@@ -230,24 +230,25 @@ std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps
     state.cells = frame.cells;
     if (!cursor_moves) return {};
   }
+  // Room for a change of some rows, made once.
+  p.out.reserve(LARGE_CHANGE);
+  p.out = caps.sync_begin;
   // Line feeds move the cursor only where the scrolling region is known.
   if (p.st.region_top < 0) p.reset_region(true);
   if (!contents_known) {
     draw_unknown(p, caps, frame);
     p.st.contents_known = true;
   } else if (dirty) {
-    draw_change(p, frame, caps, hint, rows_changed, differ);
+    draw_change(p, frame, caps, hint, differ);
   }
   // A large change might reach the terminal in more than one read; the
   // cursor is hidden while it is drawn, so that it is never seen wandering.
   // The synchronized update, where there is one, shows the change at once.
-  std::string opening = caps.sync_begin;
   if (dirty && p.st.cursor_shown && !caps.civis.empty() && caps.sync_begin.empty() &&
       p.out.size() > LARGE_CHANGE) {
-    opening += caps.civis;
+    p.out.insert(0, caps.civis);
     p.st.cursor_shown = false;
   }
-  p.out.insert(0, opening);
   p.show_cursor();
   p.out += caps.sync_end;
   return std::move(p.out);

@@ -21,20 +21,16 @@ int changed_cells(const Painter& p, const TermState& last, const Frame& frame, i
   return std::min(n, limit);
 }
 
-int changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ) {
-  int n = 0;
+bool changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ) {
+  bool looks_changed = false;
   differ = 0;
   for (int r = 0; r < FRAME_ROWS; r++) {
     if (same_row(last, frame, r)) continue;
     differ |= 1u << r;
-    for (int c = r * FRAME_COLS; c < (r + 1) * FRAME_COLS; c++) {
-      if (!p.known(r) || !p.looks_same(last.cells[c], frame.cells[c])) {
-        n++;
-        break;
-      }
-    }
+    for (int c = r * FRAME_COLS; !looks_changed && c < (r + 1) * FRAME_COLS; c++)
+      looks_changed = !p.known(r) || !p.looks_same(last.cells[c], frame.cells[c]);
   }
-  return n;
+  return looks_changed;
 }
 
 Blanks weigh_blanks(const Painter& p, const Frame& frame) {

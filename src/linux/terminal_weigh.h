@@ -15,9 +15,9 @@ constexpr int MOVE_BYTES = 6;
 bool same_row(const TermState& last, const Frame& frame, int row);
 // How many cells look different in the frame, counted as far as `limit`.
 int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit);
-// How many rows look different in the frame; `differ` gets a bit for each
-// row whose cells are not the frame's.
-int changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ);
+// Whether any row looks different in the frame; `differ` gets a bit for
+// each row whose cells are not the frame's.
+bool changed_rows(const Painter& p, const TermState& last, const Frame& frame, uint32_t& differ);
 
 // The blank attribute most of the frame shows, which a clear leaves where it
 // can, and how many cells a clear in it leaves to draw.

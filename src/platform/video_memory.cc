@@ -12,12 +12,6 @@ VideoMemory::VideoMemory() {
   }
 }
 
-void VideoMemory::store_cell(int offset, uint8_t ch, uint8_t attr) {
-  if (offset < 0 || offset + 1 >= VIDEO_MEMORY_BYTES) return;
-  video[offset] = ch;
-  video[offset + 1] = attr;
-}
-
 uint8_t VideoMemory::char_at(int row, int col) const { return video[row * ROW_BYTES + col * 2]; }
 uint8_t VideoMemory::attr_at(int row, int col) const {
   return video[row * ROW_BYTES + col * 2 + 1];

@@ -40,7 +40,11 @@ struct VideoMemory {
   bool display_enabled = true;
 
   // One 16-bit store of a cell at a byte offset; dropped outside the memory.
-  void store_cell(int offset, uint8_t ch, uint8_t attr);
+  void store_cell(int offset, uint8_t ch, uint8_t attr) {
+    if (offset < 0 || offset + 1 >= VIDEO_MEMORY_BYTES) return;
+    video[offset] = ch;
+    video[offset + 1] = attr;
+  }
   uint8_t char_at(int row, int col) const;
   uint8_t attr_at(int row, int col) const;
   // The visible text of one row, characters only.
