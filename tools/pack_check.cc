@@ -282,7 +282,11 @@ class Checker {
   std::string show_topic() const {
     auto quoted = [](const char* text) {
       const auto* begin = reinterpret_cast<const uint8_t*>(text);
-      return "\"" + dump_compiled(begin, begin + std::strlen(text)) + "\"";
+      // Appended in turn: "\"" + string draws a false -Wrestrict from GCC 12 at -O3.
+      std::string out = "\"";
+      out += dump_compiled(begin, begin + std::strlen(text));
+      out += '"';
+      return out;
     };
     auto lines = [](std::string text) {
       if (!text.empty() && text.back() != '\n') text += '\n';
