@@ -77,6 +77,10 @@ TEST(PackCheck, Findings) {
       {"codes dropped at a page start", "T\n~S1 A\n\n ~P2 ~C1\nx\n~WI\n",
        "4:1: warning: a line with no visible character at a page start is dropped with its "
        "codes\n"},
+      {"a colour lost at a page start, and one that changes nothing",
+       "T\n~S1 A\n~C2\nx~C0\n~S1 B\n  ~C1~C0\ny\n",
+       "3:1: warning: a line with no visible character at a page start is dropped with its "
+       "codes\n"},
       {"dropped characters", "T\n~S1 A\na\tb\r\nc\x01\n",
        "3:2: warning: tab dropped\n3:4: warning: carriage return of a CR LF line end dropped\n"
        "4:2: warning: control character 0x01 dropped\n"},
@@ -92,7 +96,8 @@ TEST(PackCheck, Findings) {
        "2:1: error: end of file in the page title line" + stops + "\n"},
       {"page without a visible line", "T\n~S1 A\nx\n~S1 B\n\n  ~C1\ny",
        "4:1: error: page 2 has no line with a visible character ended by a line end" + stops +
-           "\n"},
+           "\n6:1: warning: a line with no visible character at a page start is dropped with "
+           "its codes\n"},
       {"25th page header", pages(25),
        "50:1: error: a 25th page header: a topic holds at most 24 pages (the tutor stops: \"table "
        "of contents "

@@ -88,7 +88,7 @@ enum CompileEvent {
   EVENT_PAGE_TITLE,     // the first character of a page title just read
   EVENT_TITLE_CUT,      // the first visible character past a title's room; detail: its size
   EVENT_TITLE_END,      // a title read; detail: 1 through its line end, 0 at end of file
-  EVENT_CODES_DROPPED,  // a line dropped at a page start held codes other than colours
+  EVENT_CODES_DROPPED,  // a line dropped at a page start held codes, or changed the colour
 };
 extern void (*compile_hook)(CompileEvent event, int detail);
 

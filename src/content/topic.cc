@@ -101,7 +101,9 @@ void start_page(uint16_t kind) {
     }
     if (has_visible(line_start, text_ptr)) return;
     // Dropped: the next pass writes over the line, its codes and colour byte.
-    if (compile_hook && holds_codes(line_start, text_ptr)) compile_hook(EVENT_CODES_DROPPED, 0);
+    // A colour code is lost with it where it leaves the colour changed.
+    if (compile_hook && (holds_codes(line_start, text_ptr) || compile_color != color_before))
+      compile_hook(EVENT_CODES_DROPPED, 0);
     compile_color = color_before;
   }
 }
