@@ -46,6 +46,21 @@ std::string directory_entry(const PtySession& s, int n, size_t title_length) {
   return text.substr(column, 3 + title_length);
 }
 
+// The bundled tutorial of the build, started in its folder.
+SessionOptions bundled_tutorial() {
+  SessionOptions options;
+  options.program = TUTOR_BINARY;
+  options.cwd = TUTORIAL_DIR;
+  return options;
+}
+
+// Colour at the display question, Space on the logo: the menu.
+void colour_to_menu(PtySession& s) {
+  ASSERT_TEXT(s, "Press M");
+  s.send("c ");
+  ASSERT_TEXT(s, MENU_MARK);
+}
+
 class BundledTopics : public testing::TestWithParam<BundledTopic> {};
 
 TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
@@ -141,13 +156,8 @@ TEST(BundledOrderScreen, NamesThePackagesThePlayBuildNeeds) {
       words_of(script.substr(start, script.find('"', start) - start));
   ASSERT_FALSE(packages.empty());
 
-  SessionOptions options;
-  options.program = TUTOR_BINARY;
-  options.cwd = TUTORIAL_DIR;
-  PtySession s(options);
-  ASSERT_TEXT(s, "Press M");
-  s.send("c ");
-  ASSERT_TEXT(s, MENU_MARK);
+  PtySession s(bundled_tutorial());
+  ASSERT_NO_FATAL_FAILURE(colour_to_menu(s));
   s.send("h");
   ASSERT_TEXT(s, "Debian packages");
   std::vector<std::string> words = words_of(without_punctuation(s.screen_text()));
@@ -163,13 +173,8 @@ TEST(BundledIntroduction, SumsUpEveryKeyOfAPage) {
   const std::vector<std::string> keys = {"Space",  "B",      "G",    "P",    "R",  "Enter", "Esc",
                                          "Ctrl-S", "Ctrl-Q", "F1",   "?",    "U",  "PgUp",  "Up",
                                          "D",      "PgDn",   "Down", "Home", "End"};
-  SessionOptions options;
-  options.program = TUTOR_BINARY;
-  options.cwd = TUTORIAL_DIR;
-  PtySession s(options);
-  ASSERT_TEXT(s, "Press M");
-  s.send("c ");
-  ASSERT_TEXT(s, MENU_MARK);
+  PtySession s(bundled_tutorial());
+  ASSERT_NO_FATAL_FAILURE(colour_to_menu(s));
   s.send("1");
   ASSERT_SCREEN(s, header_page(s) == 1);
   s.send("g");
@@ -193,13 +198,8 @@ TEST(BundledIntroduction, SumsUpEveryKeyOfAPage) {
 // The glossary's entry for LPT1 says where a printout goes on a machine
 // without a printer device: to the print spooler.
 TEST(BundledGlossary, LptEntryNamesThePrintSpooler) {
-  SessionOptions options;
-  options.program = TUTOR_BINARY;
-  options.cwd = TUTORIAL_DIR;
-  PtySession s(options);
-  ASSERT_TEXT(s, "Press M");
-  s.send("c ");
-  ASSERT_TEXT(s, MENU_MARK);
+  PtySession s(bundled_tutorial());
+  ASSERT_NO_FATAL_FAILURE(colour_to_menu(s));
   s.send("4");
   ASSERT_SCREEN(s, header_page(s) == 1);
   s.send("g");
