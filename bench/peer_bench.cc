@@ -817,6 +817,23 @@ struct Instructions {
   double scroll_up = 0;
 };
 
+// The keys of the three changes, as each program takes them: the page turns
+// from the start, the scrolls down after the keys that show the S3 page's
+// top, the scrolls up after those that show its end.
+struct ChangeKeys {
+  Steps turns, to_s3, down, to_s3_end, up;
+};
+
+// Both programs are counted the same way; callgrind's files are named `out`.*.
+Instructions count_changes(const Counted& p, const std::string& valgrind, const ChangeKeys& k,
+                           const std::string& out) {
+  Instructions n;
+  n.page_turn = per_change(p, valgrind, {}, k.turns, out + ".page_turn");
+  n.scroll_down = per_change(p, valgrind, k.to_s3, k.down, out + ".scroll_down");
+  n.scroll_up = per_change(p, valgrind, k.to_s3_end, k.up, out + ".scroll_up");
+  return n;
+}
+
 // The page turns go forth through the S1 pages and back, twice: whether a
 // turn goes forth, and the page it leads to.
 bool turns_forth(int turn) { return turn % (2 * (S1_PAGES - 1)) < S1_PAGES - 1; }
@@ -860,12 +877,8 @@ Instructions tutor_instructions(const Workspace& w, const Fixture& f, const std:
   Steps to_s3_end = to_s3;
   to_s3_end.insert(to_s3_end.end(), down.begin(), down.end());
 
-  std::string out = callgrind_file(w, "tutor");
-  Instructions n;
-  n.page_turn = per_change(p, valgrind, {}, turns, out + ".page_turn");
-  n.scroll_down = per_change(p, valgrind, to_s3, down, out + ".scroll_down");
-  n.scroll_up = per_change(p, valgrind, to_s3_end, up, out + ".scroll_up");
-  return n;
+  return count_changes(p, valgrind, {turns, to_s3, down, to_s3_end, up},
+                       callgrind_file(w, "tutor"));
 }
 
 Instructions less_instructions(const Workspace& w, const Fixture& f, const Paths& paths,
@@ -895,12 +908,7 @@ Instructions less_instructions(const Workspace& w, const Fixture& f, const Paths
   for (int i = 1; i <= S3_SCROLLS; i++) down.push_back({"j", top_is(s3_shown + i)});
   for (int i = S3_SCROLLS - 1; i >= 0; i--) up.push_back({"k", top_is(f.s3_first + i)});
 
-  std::string out = callgrind_file(w, "less");
-  Instructions n;
-  n.page_turn = per_change(p, valgrind, {}, turns, out + ".page_turn");
-  n.scroll_down = per_change(p, valgrind, to_s3, down, out + ".scroll_down");
-  n.scroll_up = per_change(p, valgrind, to_s3_end, up, out + ".scroll_up");
-  return n;
+  return count_changes(p, valgrind, {turns, to_s3, down, to_s3_end, up}, callgrind_file(w, "less"));
 }
 
 // The goal: instructions per change at most this share of less's.
