@@ -16,9 +16,7 @@
 
 namespace tutor {
 
-namespace {
-constexpr uint8_t PRINTER_HEALTHY = PRINTER_NOT_BUSY | PRINTER_SELECTED;
-}  // namespace
+namespace {}  // namespace
 
 uint8_t printer_status_from_lp(int lp_status) {
   uint8_t status = 0;

@@ -16,7 +16,6 @@ namespace tutor {
 namespace {
 
 constexpr uint8_t ESCAPE = 0x1B;
-constexpr uint8_t PRINTER_HEALTHY = PRINTER_NOT_BUSY | PRINTER_SELECTED;
 constexpr const char JOB_TITLE[] = "tutor";
 // How long the spooler may take to answer a connection.
 constexpr int CONNECT_MS = 10'000;
@@ -80,12 +79,12 @@ void SpoolPrinter::open() {
   if (dest == nullptr) {
     ipp_status_t error = cupsLastError();
     std::string named = named_destination();
-    if ((error == IPP_STATUS_OK || error == IPP_STATUS_ERROR_NOT_FOUND) && named.empty())
-      note_fault("printer: no default destination");
-    else if (error == IPP_STATUS_OK || error == IPP_STATUS_ERROR_NOT_FOUND)
-      note_fault("printer " + named + ": no such destination");
-    else
+    if (error != IPP_STATUS_OK && error != IPP_STATUS_ERROR_NOT_FOUND)
       note_fault(std::string("printer: print spooler ") + cupsServer() + ": " + spooler_error());
+    else if (named.empty())
+      note_fault("printer: no default destination");
+    else
+      note_fault("printer " + named + ": no such destination");
     return;
   }
   destination_ = dest->name;

@@ -40,6 +40,8 @@ constexpr uint8_t PRINTER_IO_ERROR = 0x08;
 constexpr uint8_t PRINTER_SELECTED = 0x10;
 constexpr uint8_t PRINTER_OUT_OF_PAPER = 0x20;
 constexpr uint8_t PRINTER_NOT_BUSY = 0x80;
+// A printer ready for the next byte.
+constexpr uint8_t PRINTER_HEALTHY = PRINTER_NOT_BUSY | PRINTER_SELECTED;
 // Not a BIOS bit: a key came while the printer held the byte. The byte was
 // not sent; the caller reads the key and offers the byte again.
 constexpr uint8_t PRINTER_KEY_WAITING = 0x02;
@@ -104,7 +106,7 @@ class Platform : public VideoMemory {
   // printout, before printer_close, which drops whatever was not handed on.
   // Gives the printer status; a printer that takes each byte as it comes has
   // nothing left to do.
-  virtual uint8_t printer_submit() { return PRINTER_NOT_BUSY | PRINTER_SELECTED; }
+  virtual uint8_t printer_submit() { return PRINTER_HEALTHY; }
   virtual void printer_close() = 0;
 
   // COM1. Set-up with a BIOS parameter byte gives the serial status word.

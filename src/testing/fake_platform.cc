@@ -69,7 +69,7 @@ void FakePlatform::printer_open() {
 
 uint8_t FakePlatform::printer_status() {
   if (printer_fault_status) return printer_fault_status;
-  return PRINTER_NOT_BUSY | PRINTER_SELECTED;
+  return PRINTER_HEALTHY;
 }
 
 uint8_t FakePlatform::printer_output(uint8_t byte) {
@@ -78,12 +78,12 @@ uint8_t FakePlatform::printer_output(uint8_t byte) {
   if (printer_stuck_at_byte > 0 && static_cast<int>(printed.size()) + 1 >= printer_stuck_at_byte)
     return key_available() ? (PRINTER_KEY_WAITING | PRINTER_SELECTED) : PRINTER_TIMEOUT;
   printed.push_back(static_cast<char>(byte));
-  return PRINTER_NOT_BUSY | PRINTER_SELECTED;
+  return PRINTER_HEALTHY;
 }
 
 uint8_t FakePlatform::printer_submit() {
   printer_submits++;
-  return printer_submit_status ? printer_submit_status : PRINTER_NOT_BUSY | PRINTER_SELECTED;
+  return printer_submit_status ? printer_submit_status : PRINTER_HEALTHY;
 }
 
 uint16_t FakePlatform::serial_init(uint8_t params) {
