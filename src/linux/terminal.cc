@@ -2,8 +2,8 @@
 //
 // The terminal's description comes from terminfo alone; the modes are set
 // here and put back by terminal_signals, at every end. The parts:
-// terminal_caps (the terminfo table), terminal_signals (the handlers),
-// terminal_input (keys and waits), terminal_glyphs and terminal_draw.
+// terminfo (the capability table), terminal_signals (the handlers),
+// terminal_input (keys and waits); the drawing and the key decoder are the screen layer's.
 #include "linux/terminal.h"
 
 #include <fcntl.h>
@@ -103,7 +103,7 @@ bool TerminalPlatform::load_description(std::string* problem) {
     *problem = std::string("the terminal type \"") + term + "\" is not supported";
     return false;
   }
-  caps_.load();
+  load_terminal_caps(caps_);
   if (caps_[Cap::cup] == nullptr) {
     *problem = std::string("the terminal type \"") + term + "\" cannot place the cursor";
     return false;

@@ -3,7 +3,7 @@
 // The emulated video memory of Platform is the one picture of the screen. This
 // class shows it on the terminal: at every present() it sends what changed
 // since the last one, in one write, and it turns the terminal's key sequences
-// into the PC's key bytes. terminal.cc wires the parts; only terminal_caps.cc
+// into the PC's key bytes. terminal.cc wires the parts; only terminfo.cc
 // includes the terminfo header.
 #pragma once
 
@@ -19,11 +19,11 @@
 #include "linux/linux_printer.h"
 #include "linux/linux_serial.h"
 #include "linux/linux_spool.h"
-#include "linux/terminal_caps.h"
-#include "linux/terminal_draw.h"
-#include "linux/terminal_glyphs.h"
-#include "linux/terminal_keys.h"
+#include "linux/terminfo.h"
 #include "platform/platform.h"
+#include "screen/draw.h"
+#include "screen/glyphs.h"
+#include "screen/keys.h"
 
 namespace tutor {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "linux/terminal_keys.h"
+#include "screen/keys.h"
 
 namespace tutor {
 

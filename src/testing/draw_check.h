@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "linux/terminal_draw.h"
-#include "linux/terminal_glyphs.h"
+#include "screen/draw.h"
+#include "screen/glyphs.h"
 #include "testing/fake_platform.h"
 
 namespace tutor {

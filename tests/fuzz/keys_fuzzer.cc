@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "linux/terminal_keys.h"
 #include "platform/platform.h"
+#include "screen/keys.h"
 
 using namespace tutor;
 

@@ -1,5 +1,5 @@
 // The PC's glyphs of the control characters, and the terminal renditions of PC attributes.
-#include "linux/terminal_glyphs.h"
+#include "screen/glyphs.h"
 
 namespace tutor {
 

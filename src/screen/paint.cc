@@ -1,5 +1,5 @@
 // The drawing's steps: cursor moves, renditions, a row's changed cells, scrolls and clears.
-#include "linux/terminal_paint.h"
+#include "screen/paint.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The terminal's key bytes decoded into the PC's, whole and in pieces.
-#include "linux/terminal_keys.h"
+#include "screen/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "linux/terminal_paint.h"
+#include "screen/paint.h"
 
 namespace tutor {
 

@@ -1,5 +1,5 @@
 // The drawing against libvterm: each change drawn shows what a full redraw of the memory shows.
-#include "linux/terminal_draw.h"
+#include "screen/draw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Turns the bytes a terminal sends for its keys into the PC's key bytes.
-#include "linux/terminal_keys.h"
+#include "screen/keys.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // The weighing of the drawing's ways: the cells each leaves to draw, its moves and erases.
-#include "linux/terminal_weigh.h"
+#include "screen/weigh.h"
 
 namespace tutor {
 

@@ -1,7 +1,9 @@
-// The terminal's capabilities: the table read from terminfo, and the expansion of its strings.
-#include "linux/terminal_caps.h"
+// The terminal's terminfo description: the table read from it, and the expansion of its strings.
+#include "linux/terminfo.h"
 
 #include <term.h>
+// term.h names the description's own size "lines"; TerminalCaps keeps its copy under that name.
+#undef lines
 
 #include <cstring>
 
@@ -34,26 +36,26 @@ const char* capability(const char* name) {
   return s;
 }
 
-void TerminalCaps::load() {
-  for (size_t i = 0; i < strings.size(); i++) strings[i] = capability(CAP_NAMES[i]);
-  if ((*this)[Cap::rev] == nullptr) (*this)[Cap::rev] = capability("smso");
-  if ((*this)[Cap::setaf] == nullptr || (*this)[Cap::setab] == nullptr) {
-    (*this)[Cap::setaf] = capability("setf");
-    (*this)[Cap::setab] = capability("setb");
-    ansi_colors = false;
+void load_terminal_caps(TerminalCaps& caps) {
+  for (size_t i = 0; i < caps.strings.size(); i++) caps.strings[i] = capability(CAP_NAMES[i]);
+  if (caps[Cap::rev] == nullptr) caps[Cap::rev] = capability("smso");
+  if (caps[Cap::setaf] == nullptr || caps[Cap::setab] == nullptr) {
+    caps[Cap::setaf] = capability("setf");
+    caps[Cap::setab] = capability("setb");
+    caps.ansi_colors = false;
   }
-  if ((*this)[Cap::ich1] == nullptr) {
+  if (caps[Cap::ich1] == nullptr) {
     const char* ich = capability("ich");
     if (ich != nullptr) {
-      ich1_ = cap_param(ich, 1);
-      (*this)[Cap::ich1] = ich1_.c_str();
+      caps.ich1_filled = cap_param(ich, 1);
+      caps[Cap::ich1] = caps.ich1_filled.c_str();
     }
   }
-  bce = flag("bce");
-  auto_margin_trap = flag("am") && !flag("xenl");
-  colors = tigetnum("colors");
-  lines = tigetnum("lines");
-  cols = tigetnum("cols");
+  caps.bce = flag("bce");
+  caps.auto_margin_trap = flag("am") && !flag("xenl");
+  caps.colors = tigetnum("colors");
+  caps.lines = tigetnum("lines");
+  caps.cols = tigetnum("cols");
 }
 
 void TerminfoParams::set_origin(int row, int col) {

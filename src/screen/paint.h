@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "linux/terminal_draw.h"
+#include "screen/draw.h"
 
 namespace tutor {
 

@@ -1,12 +1,12 @@
 // The screen drawing: chooses among a scroll, the changed cells and a clear, the way of fewest
 // bytes.
-#include "linux/terminal_draw.h"
+#include "screen/draw.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "linux/terminal_paint.h"
-#include "linux/terminal_weigh.h"
+#include "screen/paint.h"
+#include "screen/weigh.h"
 
 namespace tutor {
 

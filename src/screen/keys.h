@@ -1,6 +1,5 @@
 // Turns the bytes a terminal sends for its keys into the PC's key bytes.
-#ifndef TUTOR_PLATFORM_TERMINAL_KEYS_H
-#define TUTOR_PLATFORM_TERMINAL_KEYS_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -88,5 +87,3 @@ class TerminalKeys {
 };
 
 }  // namespace tutor
-
-#endif
