@@ -127,8 +127,12 @@ TEST(ShortTerminal, ShowsEveryTextOfTheFullScreenInOrder) {
   ASSERT_NO_FATAL_FAILURE(run.both_show("Print page?"));
   run.send("y");
   ASSERT_NO_FATAL_FAILURE(run.both_show("Error in printing"));
+  // The page plays again from its start, where keys typed ahead are dropped:
+  // G goes once both have played it to its end, the transmit's error again.
   run.send(" ");
-  ASSERT_SCREEN(run.s(), !run.s().contains("Error in printing"));
+  for (PtySession* p : {&run.f(), &run.s()})
+    ASSERT_SCREEN(
+        *p, !p->contains("Error in printing") && p->contains("Error -- download not completed."));
   run.send("g");
   ASSERT_NO_FATAL_FAILURE(run.both_show("DIRECTORY"));
   run.send("2\r");
