@@ -126,7 +126,8 @@ class PreviewTerminal : public TerminalPlatform {
     return byte;
   }
   void present() override {
-    if (!finding_.empty() && display_enabled) {
+    VideoMemory& memory = video_memory();
+    if (!finding_.empty() && memory.display_enabled) {
       // A finding wider than the row goes on in the command row below,
       // broken after a word where there is one in the row's second half.
       const size_t width = SCREEN_COLS;
@@ -137,9 +138,9 @@ class PreviewTerminal : public TerminalPlatform {
       }
       show_row(STATUS_ROW, finding_.substr(0, cut));
       if (cut < finding_.size()) {
-        std::memcpy(command_row_, video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
+        std::memcpy(command_row_, memory.video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
         show_row(COMMAND_ROW, finding_.substr(finding_[cut] == ' ' ? cut + 1 : cut));
-        std::memcpy(finding_row_, video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
+        std::memcpy(finding_row_, memory.video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
         command_row_taken_ = true;
       }
       finding_.clear();
@@ -159,10 +160,11 @@ class PreviewTerminal : public TerminalPlatform {
   void show_finding(const std::string& text) {
     finding_ = text;
     // The command row comes back, unless a page drawn since has its own there.
+    VideoMemory& memory = video_memory();
     if (command_row_taken_ &&
-        std::memcmp(video + COMMAND_ROW * ROW_BYTES, finding_row_, ROW_BYTES) == 0) {
+        std::memcmp(memory.video + COMMAND_ROW * ROW_BYTES, finding_row_, ROW_BYTES) == 0) {
       for (int i = 0; i < ROW_BYTES; i += 2)
-        store_cell(COMMAND_ROW * ROW_BYTES + i, command_row_[i], command_row_[i + 1]);
+        memory.store_cell(COMMAND_ROW * ROW_BYTES + i, command_row_[i], command_row_[i + 1]);
     }
     command_row_taken_ = false;
   }
@@ -172,7 +174,7 @@ class PreviewTerminal : public TerminalPlatform {
     uint8_t attr = active_attributes()[1];
     for (int c = 0; c < SCREEN_COLS; c++) {
       char ch = c < static_cast<int>(text.size()) ? text[static_cast<size_t>(c)] : ' ';
-      store_cell((row * SCREEN_COLS + c) * 2, static_cast<uint8_t>(ch), attr);
+      video_memory().store_cell((row * SCREEN_COLS + c) * 2, static_cast<uint8_t>(ch), attr);
     }
   }
 

@@ -27,8 +27,8 @@ namespace {
 // The visible block cursor of in-page codes, scan lines 0 to 13.
 void place_cursor(int row, int column) {
   if (cursor_placed) return;
-  platform().set_cursor_position(row, column);
-  platform().set_cursor_shape(CURSOR_BLOCK);
+  platform().video_memory().set_cursor_position(row, column);
+  platform().video_memory().set_cursor_shape(CURSOR_BLOCK);
   cursor_placed = 1;
 }
 
@@ -52,7 +52,7 @@ uint8_t render_from(const uint8_t*& p, int row) {
     column = 0;
   }
   uint8_t result = 0;
-  Platform& screen = platform();
+  VideoMemory& screen = platform().video_memory();
   for (;; p++) {
     uint8_t b = *p;
     if (b == CODE_END_LINE) {
@@ -115,7 +115,8 @@ void clear_screen() {
 }
 
 void erase_screen() {
-  platform().scroll_window(true, 0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1, fill_attribute());
+  platform().video_memory().scroll_window(true, 0, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1,
+                                          fill_attribute());
 }
 
 void video_on() {
@@ -129,17 +130,19 @@ void video_off() {
 }
 
 void hide_cursor() {
-  platform().set_cursor_shape(CURSOR_HIDDEN);
-  platform().set_cursor_position(HIDDEN_CURSOR_ROW, HIDDEN_CURSOR_COL);
+  platform().video_memory().set_cursor_shape(CURSOR_HIDDEN);
+  platform().video_memory().set_cursor_position(HIDDEN_CURSOR_ROW, HIDDEN_CURSOR_COL);
 }
 
 void scroll_up(int top, int bottom) {
-  platform().scroll_window(true, 1, top, 0, bottom, SCREEN_COLS - 1, fill_attribute());
+  platform().video_memory().scroll_window(true, 1, top, 0, bottom, SCREEN_COLS - 1,
+                                          fill_attribute());
   hide_cursor();
 }
 
 void scroll_down(int top, int bottom) {
-  platform().scroll_window(false, 1, top, 0, bottom, SCREEN_COLS - 1, fill_attribute());
+  platform().video_memory().scroll_window(false, 1, top, 0, bottom, SCREEN_COLS - 1,
+                                          fill_attribute());
   hide_cursor();
 }
 

@@ -50,9 +50,9 @@ TEST_F(ConsoleTest, PauseStopsTheLineAndTheNextCallContinuesIt) {
   use({'a', CODE_PAUSE_1, 'b', CODE_PAUSE_4, 'c', 0x00, 'n', 0x00});
   EXPECT_EQ(render_line(5), CODE_PAUSE_1);
   EXPECT_EQ(resume_pending, 1);
-  EXPECT_EQ(fake.cursor_row, 5);
-  EXPECT_EQ(fake.cursor_col, 1);
-  EXPECT_TRUE(fake.cursor_visible());
+  EXPECT_EQ(fake.video_memory().cursor_row, 5);
+  EXPECT_EQ(fake.video_memory().cursor_col, 1);
+  EXPECT_TRUE(fake.video_memory().cursor_visible());
   EXPECT_EQ(render_line(5), CODE_PAUSE_4);
   EXPECT_EQ(render_line(5), 0);
   EXPECT_EQ(resume_pending, 0);
@@ -86,9 +86,9 @@ TEST_F(ConsoleTest, WaitAndTransmitAreReportedAtTheLineEnd) {
     hide_cursor();
     EXPECT_EQ(render_line(7), c.result);
     EXPECT_EQ(pos(), c.bytes.size());
-    EXPECT_EQ(fake.cursor_row, 7);
-    EXPECT_EQ(fake.cursor_col, c.cursor_col);
-    EXPECT_TRUE(fake.cursor_visible());
+    EXPECT_EQ(fake.video_memory().cursor_row, 7);
+    EXPECT_EQ(fake.video_memory().cursor_col, c.cursor_col);
+    EXPECT_TRUE(fake.video_memory().cursor_visible());
   }
 }
 
@@ -104,9 +104,9 @@ TEST_F(ConsoleTest, ColourCodesTakeNoCellAndCarryOver) {
   render_line(1);
   render_line(2);
   EXPECT_EQ(row(0, 3), "ab ");
-  EXPECT_EQ(fake.attr_at(0, 0), 0x0A);
-  EXPECT_EQ(fake.attr_at(0, 1), 0x30);
-  EXPECT_EQ(fake.attr_at(1, 0), 0x0F);
+  EXPECT_EQ(fake.video_memory().attr_at(0, 0), 0x0A);
+  EXPECT_EQ(fake.video_memory().attr_at(0, 1), 0x30);
+  EXPECT_EQ(fake.video_memory().attr_at(1, 0), 0x0F);
   EXPECT_EQ(cur_attr, CODE_COLOR_3);
   EXPECT_EQ(row(2, 2), "d ");  // bytes without meaning are skipped
 }
@@ -120,8 +120,8 @@ TEST_F(ConsoleTest, AFixedTextLeavesThePlayingLineAsItWas) {
   const uint8_t fixed[] = {'x', CODE_COLOR_3, 'y', 0x00, 'z'};
   draw_text_line(fixed, 9, CODE_COLOR_1);
   EXPECT_EQ(row(9, 3), "xy ");
-  EXPECT_EQ(fake.attr_at(9, 0), 0x30);
-  EXPECT_EQ(fake.attr_at(9, 1), 0x0F);
+  EXPECT_EQ(fake.video_memory().attr_at(9, 0), 0x30);
+  EXPECT_EQ(fake.video_memory().attr_at(9, 1), 0x0F);
   EXPECT_EQ(text_ptr, stopped_at);
   EXPECT_EQ(cur_attr, CODE_COLOR_2);
   EXPECT_EQ(resume_pending, 1);
@@ -129,17 +129,17 @@ TEST_F(ConsoleTest, AFixedTextLeavesThePlayingLineAsItWas) {
   // The stopped line goes on where it stopped, in its own colour.
   EXPECT_EQ(render_line(5), 0);
   EXPECT_EQ(row(5, 4), "abc ");
-  EXPECT_EQ(fake.attr_at(5, 2), 0x0E);
+  EXPECT_EQ(fake.video_memory().attr_at(5, 2), 0x0E);
 }
 
 TEST_F(ConsoleTest, MonochromeAttributes) {
   color_adapter = 0;
   use({CODE_COLOR_0, 'a', CODE_COLOR_1, 'b', CODE_COLOR_2, 'c', CODE_COLOR_3, 'd', 0x00});
   render_line(0);
-  EXPECT_EQ(fake.attr_at(0, 0), 0x07);
-  EXPECT_EQ(fake.attr_at(0, 1), 0x70);
-  EXPECT_EQ(fake.attr_at(0, 2), 0x07);
-  EXPECT_EQ(fake.attr_at(0, 3), 0x0F);
+  EXPECT_EQ(fake.video_memory().attr_at(0, 0), 0x07);
+  EXPECT_EQ(fake.video_memory().attr_at(0, 1), 0x70);
+  EXPECT_EQ(fake.video_memory().attr_at(0, 2), 0x07);
+  EXPECT_EQ(fake.video_memory().attr_at(0, 3), 0x0F);
 }
 
 TEST_F(ConsoleTest, LongLinesRunIntoTheNextRowAndWritesOutsideMemoryAreDropped) {
@@ -164,31 +164,32 @@ TEST_F(ConsoleTest, ClearScreenResetsTheState) {
   clear_screen();
   EXPECT_EQ(cur_attr, CODE_COLOR_0);
   EXPECT_EQ(resume_pending, 0);
-  EXPECT_FALSE(fake.display_enabled);
+  EXPECT_FALSE(fake.video_memory().display_enabled);
   EXPECT_EQ(retrace_wait, 0);
-  EXPECT_FALSE(fake.cursor_visible());
-  EXPECT_EQ(fake.cursor_row, 24);
-  EXPECT_EQ(fake.cursor_col, 79);
+  EXPECT_FALSE(fake.video_memory().cursor_visible());
+  EXPECT_EQ(fake.video_memory().cursor_row, 24);
+  EXPECT_EQ(fake.video_memory().cursor_col, 79);
   EXPECT_EQ(row(4, 2), "  ");
-  EXPECT_EQ(fake.attr_at(4, 0), 0x0A);
+  EXPECT_EQ(fake.video_memory().attr_at(4, 0), 0x0A);
 }
 
 TEST_F(ConsoleTest, ScrollsMoveOnlyTheBand) {
-  for (int r = 0; r < 5; r++) fake.store_cell(r * ROW_BYTES, static_cast<uint8_t>('0' + r), 0x07);
+  for (int r = 0; r < 5; r++)
+    fake.video_memory().store_cell(r * ROW_BYTES, static_cast<uint8_t>('0' + r), 0x07);
   scroll_up(1, 3);
   EXPECT_EQ(fake.row(0)[0], '0');
   EXPECT_EQ(fake.row(1)[0], '2');
   EXPECT_EQ(fake.row(2)[0], '3');
   EXPECT_EQ(fake.row(3)[0], ' ');
   EXPECT_EQ(fake.row(4)[0], '4');
-  EXPECT_EQ(fake.attr_at(3, 0), 0x0A);
+  EXPECT_EQ(fake.video_memory().attr_at(3, 0), 0x0A);
   scroll_down(1, 3);
   EXPECT_EQ(fake.row(1)[0], ' ');
   EXPECT_EQ(fake.row(2)[0], '2');
   EXPECT_EQ(fake.row(3)[0], '3');
   scroll_up(4, 4);
   EXPECT_EQ(fake.row(4)[0], ' ');
-  EXPECT_FALSE(fake.cursor_visible());
+  EXPECT_FALSE(fake.video_memory().cursor_visible());
 }
 
 TEST_F(ConsoleTest, ElapsedSinceCountsAcrossMidnight) {
@@ -199,21 +200,21 @@ TEST_F(ConsoleTest, ElapsedSinceCountsAcrossMidnight) {
 }
 
 TEST_F(ConsoleTest, WriteTextStopsAtDollarAndWrapsLikeATeletype) {
-  fake.set_cursor_position(3, 76);
-  fake.store_cell(3 * ROW_BYTES + 76 * 2, ' ', 0x30);
+  fake.video_memory().set_cursor_position(3, 76);
+  fake.video_memory().store_cell(3 * ROW_BYTES + 76 * 2, ' ', 0x30);
   write_text("abcdef$gh");
   EXPECT_EQ(fake.row(3).substr(76), "abcd");
-  EXPECT_EQ(fake.attr_at(3, 76), 0x30);  // the cell keeps its attribute
+  EXPECT_EQ(fake.video_memory().attr_at(3, 76), 0x30);  // the cell keeps its attribute
   EXPECT_EQ(row(4, 3), "ef ");
-  EXPECT_EQ(fake.cursor_row, 4);
-  EXPECT_EQ(fake.cursor_col, 2);
+  EXPECT_EQ(fake.video_memory().cursor_row, 4);
+  EXPECT_EQ(fake.video_memory().cursor_col, 2);
   write_console_text("x\ny");
   EXPECT_EQ(row(5, 2), "y ");
   // A line feed on the last row scrolls the screen.
-  fake.set_cursor_position(24, 0);
+  fake.video_memory().set_cursor_position(24, 0);
   write_console_text("last\n");
   EXPECT_EQ(row(23, 5), "last ");
-  EXPECT_EQ(fake.cursor_row, 24);
+  EXPECT_EQ(fake.video_memory().cursor_row, 24);
   EXPECT_EQ(put_char('7' | 0x80), '7' | 0x80);
   EXPECT_EQ(fake.row(24)[0], '7');
 }

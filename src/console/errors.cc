@@ -29,7 +29,7 @@ static_assert(sizeof ErrorMessageTable / sizeof ErrorMessageTable[0] == ERROR_CO
 
 void restore_console() {
   erase_screen();
-  platform().set_cursor_shape(CURSOR_UNDERLINE);
+  platform().video_memory().set_cursor_shape(CURSOR_UNDERLINE);
   platform().restore_terminal();
 }
 

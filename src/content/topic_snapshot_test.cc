@@ -156,8 +156,8 @@ TEST(TopicSnapshot, APlayStoppedAtAPauseOrWaitGoesOnAfterAnotherTextIsCheckedAsi
     int column = paused ? 2 : 0;
     EXPECT_EQ(render_line(row), 0);
     EXPECT_EQ(s.fake.row(row).substr(static_cast<size_t>(column), 3), "cd ");
-    EXPECT_EQ(s.fake.attr_at(row, column), 0x0E);
-    EXPECT_EQ(s.fake.attr_at(row, column + 1), 0x0E);
+    EXPECT_EQ(s.fake.video_memory().attr_at(row, column), 0x0E);
+    EXPECT_EQ(s.fake.video_memory().attr_at(row, column + 1), 0x0E);
   }
 }
 

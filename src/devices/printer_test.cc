@@ -82,7 +82,7 @@ class PrintTest : public ::testing::Test {
   void expect_fault_rows() {
     EXPECT_EQ(s.fake.row(23).substr(0, 79), FAULT_ROW);
     EXPECT_EQ(s.fake.row(24).substr(0, 79), RESUME_ROW);
-    EXPECT_EQ(s.fake.attr_at(24, 30), active_attributes()[1]);
+    EXPECT_EQ(s.fake.video_memory().attr_at(24, 30), active_attributes()[1]);
     EXPECT_EQ(s.fake.bells, 1);
   }
 };
@@ -223,9 +223,9 @@ TEST_F(PrintTest, AnyOtherKeyCancelsWithoutAMessage) {
     EXPECT_EQ(s.fake.printed, "");
     EXPECT_EQ(s.fake.printer_opens, 0);
     EXPECT_EQ(s.fake.row(23).substr(0, 79), CONFIRM_ROW);
-    EXPECT_EQ(s.fake.attr_at(23, 30), active_attributes()[1]);
+    EXPECT_EQ(s.fake.video_memory().attr_at(23, 30), active_attributes()[1]);
     EXPECT_EQ(s.fake.row(24).substr(0, 79), std::string(79, ' '));
-    EXPECT_EQ(s.fake.attr_at(24, 30), active_attributes()[0]);
+    EXPECT_EQ(s.fake.video_memory().attr_at(24, 30), active_attributes()[0]);
     EXPECT_EQ(s.fake.bells, 0);
     EXPECT_EQ(s.fake.keys_left(), 0u);
   }

@@ -43,9 +43,9 @@ class TransmitTest : public ::testing::Test {
   }
 
   void expect_cursor_hidden() {
-    EXPECT_FALSE(s.fake.cursor_visible());
-    EXPECT_EQ(s.fake.cursor_row, 24);
-    EXPECT_EQ(s.fake.cursor_col, 79);
+    EXPECT_FALSE(s.fake.video_memory().cursor_visible());
+    EXPECT_EQ(s.fake.video_memory().cursor_row, 24);
+    EXPECT_EQ(s.fake.video_memory().cursor_col, 79);
   }
 };
 
@@ -114,7 +114,7 @@ TEST_P(TransmitFails, MessageAtTheCursorAndRestOfPageSkipped) {
   s.fake.serial_status = GetParam().status;
   s.fake.modem_lines_in = GetParam().lines;
   int row = draw_to_block("T\n~S1 One\nsend ~TXnow\nAB\n~ETafter\nmore\n~S1 Two\nnext page\n");
-  EXPECT_EQ(s.fake.cursor_col, 5);
+  EXPECT_EQ(s.fake.video_memory().cursor_col, 5);
   transmit_block();
 
   EXPECT_EQ(s.fake.sent, "");

@@ -31,19 +31,19 @@ TEST(SetupDisplay, ColourAdapterAsksAndTakesTheAnswer) {
     EXPECT_EQ(color_adapter, 1);
     EXPECT_EQ(s.fake.row(12),
               "Press M if a monochrome display is connected, C if color: please wait ...       ");
-    EXPECT_EQ(s.fake.attr_at(12, 0), 0x07);
+    EXPECT_EQ(s.fake.video_memory().attr_at(12, 0), 0x07);
     for (int i = 0; i < 4; i++) EXPECT_EQ(color_attributes[i], c.set[i]) << c.key << " " << i;
-    EXPECT_FALSE(s.fake.cursor_visible());
+    EXPECT_FALSE(s.fake.video_memory().cursor_visible());
   }
 }
 
 TEST(SetupDisplay, TheCursorWaitsAfterTheQuestion) {
   FakeSession s;
   EXPECT_THROW(setup_display(), KeysExhausted);  // stopped while waiting for the answer
-  EXPECT_TRUE(s.fake.display_enabled);
-  EXPECT_TRUE(s.fake.cursor_visible());
-  EXPECT_EQ(s.fake.cursor_row, 12);
-  EXPECT_EQ(s.fake.cursor_col, 58);
+  EXPECT_TRUE(s.fake.video_memory().display_enabled);
+  EXPECT_TRUE(s.fake.video_memory().cursor_visible());
+  EXPECT_EQ(s.fake.video_memory().cursor_row, 12);
+  EXPECT_EQ(s.fake.video_memory().cursor_col, 58);
 }
 
 TEST(SetupDisplay, MonochromeAdapterAsksNothing) {
@@ -113,9 +113,9 @@ TEST(InternalError, WritesItsMessageAndExitsWithStatusOne) {
     }
     EXPECT_EQ(s.fake.stdout_text, c.text);
     EXPECT_TRUE(s.fake.restored);
-    EXPECT_TRUE(s.fake.cursor_visible());
-    EXPECT_EQ(s.fake.cursor_start, 0x0B);
-    EXPECT_EQ(s.fake.cursor_end, 0x0D);
+    EXPECT_TRUE(s.fake.video_memory().cursor_visible());
+    EXPECT_EQ(s.fake.video_memory().cursor_start, 0x0B);
+    EXPECT_EQ(s.fake.video_memory().cursor_end, 0x0D);
   }
 }
 
@@ -170,9 +170,9 @@ TEST_F(ProgramTest, TheMenuPlacesItsCursorAtItsWaitCode) {
   s.fake.add_keys(" ", 10);
   EXPECT_THROW(run_program(), KeysExhausted);  // stopped on the menu
   EXPECT_EQ(s.fake.row(1).substr(0, 9), "Choose:  ");
-  EXPECT_TRUE(s.fake.cursor_visible());
-  EXPECT_EQ(s.fake.cursor_row, 1);
-  EXPECT_EQ(s.fake.cursor_col, 8);
+  EXPECT_TRUE(s.fake.video_memory().cursor_visible());
+  EXPECT_EQ(s.fake.video_memory().cursor_row, 1);
+  EXPECT_EQ(s.fake.video_memory().cursor_col, 8);
 }
 
 TEST_F(ProgramTest, PageDownAtTheQuestionDoesNotQuit) {
@@ -199,7 +199,7 @@ TEST_F(ProgramTest, HelpShowsTheKeysOfTheMenuUntilAnyKey) {
     s.fake.add_keys(help, 20);
     EXPECT_THROW(run_program(), KeysExhausted);  // waiting on the help screen
     EXPECT_NE(s.fake.row(0).find("Keys of the menu"), std::string::npos);
-    EXPECT_TRUE(s.fake.display_enabled);
+    EXPECT_TRUE(s.fake.video_memory().display_enabled);
 
     // Any key, F1 too, returns to the menu, which is drawn again.
     FakeSession again;

@@ -57,7 +57,7 @@ TEST(HelpScreen, AnyKeyLeavesItAndAnExtendedKeyIsReadWhole) {
     EXPECT_EQ(s.fake.keys_left(), 1u);
     EXPECT_EQ(s.fake.bells, 0);
     EXPECT_NE(s.fake.row(0).find("Keys of a page"), std::string::npos);
-    EXPECT_TRUE(s.fake.display_enabled);
+    EXPECT_TRUE(s.fake.video_memory().display_enabled);
   }
 }
 

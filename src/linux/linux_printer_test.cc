@@ -245,8 +245,9 @@ TEST(Printout, ReaderThatStopsReadingIsATimeOut) {
   EXPECT_GE(waited, 200);
   EXPECT_LT(waited, 5000);
   char row[SCREEN_COLS];
-  EXPECT_NE(port.row_text(23, row).find(">>> Error in printing <<<"), std::string_view::npos);
-  EXPECT_NE(port.row_text(24, row).find("Press any key to resume tutorial"),
+  EXPECT_NE(port.video_memory().row_text(23, row).find(">>> Error in printing <<<"),
+            std::string_view::npos);
+  EXPECT_NE(port.video_memory().row_text(24, row).find("Press any key to resume tutorial"),
             std::string_view::npos);
   EXPECT_EQ(port.bells, 1);
   EXPECT_TRUE(port.keys.empty());  // the key of the error display

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,14 +37,9 @@ class ShortScreen : public FakePlatform {
 
   void present() override {
     FakePlatform::present();
-    if (!display_enabled) return;
-    FakePlatform& m = check.memory;
-    std::memcpy(m.video, video, sizeof video);
-    m.cursor_row = cursor_row;
-    m.cursor_col = cursor_col;
-    m.set_cursor_shape(cursor_start, cursor_end);
-    m.scrolled = scrolled;
-    scrolled = {};
+    if (!video_memory().display_enabled) return;
+    check.fake.video_memory() = video_memory();
+    video_memory().scrolled = {};
     int compared = check.compared_short();
     std::string diff = check.check();
     frames++;

@@ -124,12 +124,9 @@ void TerminalPlatform::show_notice() {
 
 void TerminalPlatform::make_frame() {
   Frame& frame = frame_;
-  cells_from_video(frame, video);
-  frame.cursor_visible = cursor_visible();
-  frame.cursor_row = cursor_row;
-  frame.cursor_col = cursor_col;
-  // Its start scan line in the upper half of the cell: a block.
-  frame.cursor_block = (cursor_start & ~CURSOR_OFF_BIT) <= cursor_end / 2;
+  const VideoMemory& memory = video_memory();
+  frame_from_video(frame, memory);
+  const ScrollRecord& scrolled = memory.scrolled;
   if (scrolled.lines > 0) {
     band_top_ = scrolled.top;
     band_bottom_ = scrolled.bottom;
@@ -158,7 +155,7 @@ void TerminalPlatform::present() {
   // one, or a frame with no blank row, gets the notice until it is resized.
   while (active_) {
     if (!too_small_) {
-      if (!display_enabled) break;
+      if (!video_memory().display_enabled) break;
       make_frame();
       if (term_rows_ >= SCREEN_ROWS || frame.left_out >= 0) break;
     }
@@ -173,7 +170,7 @@ void TerminalPlatform::present() {
     notice_shown_ = false;
     must_clear_ = true;
   }
-  if (!display_enabled) {
+  if (!video_memory().display_enabled) {
     flush_output();  // a bell, say; nothing of the screen
     return;
   }
@@ -181,11 +178,9 @@ void TerminalPlatform::present() {
     term_.contents_known = false;
     must_clear_ = false;
   }
-  ScrollHint hint;
-  if (scrolled.lines > 0) hint = {scrolled.up, scrolled.top, scrolled.bottom, scrolled.lines};
-  scrolled = {};
   // What was queued before (a bell) goes out first, then the drawing.
-  out_ += new_frame(term_, frame, draw_caps_, hint);
+  out_ += new_frame(term_, frame, draw_caps_, video_memory().scrolled);
+  video_memory().scrolled = {};
   flush_output();
 }
 

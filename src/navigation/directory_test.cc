@@ -34,9 +34,9 @@ class Directory : public ::testing::Test {
   std::string text(int row) const { return trimmed(s.fake.row(row)); }
   // The attribute of every column from `from` to `to`, or 0 if they differ.
   uint8_t attr_of(int row, int from, int to) const {
-    uint8_t a = s.fake.attr_at(row, from);
+    uint8_t a = s.fake.video_memory().attr_at(row, from);
     for (int c = from; c <= to; c++)
-      if (s.fake.attr_at(row, c) != a) return 0;
+      if (s.fake.video_memory().attr_at(row, c) != a) return 0;
     return a;
   }
 };
@@ -68,10 +68,10 @@ TEST_F(Directory, ListsAShortTopicInTheLeftColumn) {
   EXPECT_EQ(attr_of(5, 39, 79), ATTR_0);
   EXPECT_EQ(attr_of(6, 0, 79), ATTR_0);
 
-  EXPECT_FALSE(s.fake.display_enabled);
-  EXPECT_TRUE(s.fake.cursor_visible());
-  EXPECT_EQ(s.fake.cursor_row, 24);
-  EXPECT_EQ(s.fake.cursor_col, 57);
+  EXPECT_FALSE(s.fake.video_memory().display_enabled);
+  EXPECT_TRUE(s.fake.video_memory().cursor_visible());
+  EXPECT_EQ(s.fake.video_memory().cursor_row, 24);
+  EXPECT_EQ(s.fake.video_memory().cursor_col, 57);
   EXPECT_EQ(cur_attr, CODE_COLOR_0);
   EXPECT_EQ(text_ptr, before);
 }
@@ -87,7 +87,7 @@ TEST_F(Directory, ListsPages20To24InTheRightColumn) {
   EXPECT_EQ(text(22), "19 Page 19");
   EXPECT_EQ(attr_of(5, 0, 38), ATTR_0);
   EXPECT_EQ(attr_of(5, 39, 78), ATTR_3);
-  EXPECT_EQ(s.fake.attr_at(5, 79), ATTR_0);
+  EXPECT_EQ(s.fake.video_memory().attr_at(5, 79), ATTR_0);
 }
 
 TEST_F(Directory, TitlesFillTheirHalfOfTheRow) {
@@ -143,9 +143,9 @@ TEST(GoToPage, TakesOneOrTwoDigitsAndEnter) {
     EXPECT_EQ(fresh.fake.bells, c.bells);
     EXPECT_EQ(fresh.fake.keys_left(), 0u);
     EXPECT_EQ(trimmed(fresh.fake.row(24)), c.echoed.empty() ? PROMPT : PROMPT + " " + c.echoed);
-    EXPECT_EQ(fresh.fake.cursor_row, 24);
-    EXPECT_EQ(fresh.fake.cursor_col, 57 + static_cast<int>(c.echoed.size()));
-    EXPECT_TRUE(fresh.fake.display_enabled);
+    EXPECT_EQ(fresh.fake.video_memory().cursor_row, 24);
+    EXPECT_EQ(fresh.fake.video_memory().cursor_col, 57 + static_cast<int>(c.echoed.size()));
+    EXPECT_TRUE(fresh.fake.video_memory().display_enabled);
     EXPECT_EQ(cur_attr, CODE_COLOR_0);
   }
 }

@@ -29,32 +29,33 @@ void Platform::exit_program(int status, int error) {
 }
 
 void Platform::set_display(bool on) {
-  if (display_enabled == on) return;
-  display_enabled = on;
+  if (video_memory_.display_enabled == on) return;
+  video_memory_.display_enabled = on;
   display_changed();
 }
 
 void Platform::teletype(uint8_t ch) {
+  VideoMemory& m = video_memory_;
   switch (ch) {
-    case '\r': cursor_col = 0; return;
+    case '\r': m.cursor_col = 0; return;
     case '\n': break;
     case 0x07: bell(); return;
     case 0x08:
-      if (cursor_col > 0) cursor_col--;
+      if (m.cursor_col > 0) m.cursor_col--;
       return;
     default: {
-      int offset = cursor_row * ROW_BYTES + cursor_col * 2;
-      if (offset >= 0 && offset + 1 < VIDEO_MEMORY_BYTES) video[offset] = ch;
-      if (++cursor_col < SCREEN_COLS) return;
-      cursor_col = 0;
+      int offset = m.cursor_row * ROW_BYTES + m.cursor_col * 2;
+      if (offset >= 0 && offset + 1 < VIDEO_MEMORY_BYTES) m.video[offset] = ch;
+      if (++m.cursor_col < SCREEN_COLS) return;
+      m.cursor_col = 0;
       break;
     }
   }
   // Line feed, or a wrap at the end of a row.
-  if (cursor_row < SCREEN_ROWS - 1) {
-    cursor_row++;
+  if (m.cursor_row < SCREEN_ROWS - 1) {
+    m.cursor_row++;
   } else {
-    scroll_window(true, 1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1, attr_at(SCREEN_ROWS - 1, 0));
+    m.scroll_window(true, 1, 0, 0, SCREEN_ROWS - 1, SCREEN_COLS - 1, m.attr_at(SCREEN_ROWS - 1, 0));
   }
 }
 

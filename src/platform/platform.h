@@ -1,10 +1,10 @@
 // The machine the tutorial runs on: video memory, keyboard, clock, printer, serial port.
 //
 // Everything above this folder reaches the outside world only through the
-// Platform object installed with set_platform(). A Platform is the emulated
-// video memory (VideoMemory, which every implementation shares) and the
-// services each implementation provides: the terminal shows the memory, the
-// fake lets tests read it.
+// Platform object installed with set_platform(). A Platform holds the
+// emulated video memory (video_memory(), alike in every implementation) and
+// provides the services: the terminal shows the memory, the fake lets tests
+// read it.
 #pragma once
 
 #include <cstdint>
@@ -55,12 +55,16 @@ constexpr uint8_t MODEM_RTS = 0x02;
 constexpr uint8_t MODEM_CTS = 0x10;
 constexpr uint8_t MODEM_DSR = 0x20;
 
-class Platform : public VideoMemory {
+class Platform {
  public:
   Platform() = default;
   virtual ~Platform() = default;
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
+
+  // The screen's cells, its cursor and its display switch.
+  VideoMemory& video_memory() { return video_memory_; }
+  const VideoMemory& video_memory() const { return video_memory_; }
 
   // The mode-control register's display-enable bit.
   void set_display(bool on);
@@ -122,6 +126,9 @@ class Platform : public VideoMemory {
   virtual void end_program(int status) = 0;
   // Called when the display is switched on or off.
   virtual void display_changed() {}
+
+ private:
+  VideoMemory video_memory_;
 };
 
 // The platform in use. Tests install a fake, the program a terminal.

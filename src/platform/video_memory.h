@@ -1,6 +1,6 @@
 // The emulated text video memory: the cells of the screen, the cursor, the display switch.
 //
-// A plain value with no services: the platform is one, and code that only
+// A plain value with no services: the platform holds one, and code that only
 // looks at the screen (the drawing, the tests) can take it alone.
 #pragma once
 
@@ -27,6 +27,16 @@ struct CursorShape {
 constexpr CursorShape CURSOR_UNDERLINE = {0x0B, 0x0D};  // lines 11 to 13: the normal cursor
 constexpr CursorShape CURSOR_BLOCK = {0x00, 0x0D};      // lines 0 to 13: an in-page wait
 constexpr CursorShape CURSOR_HIDDEN = {CURSOR_OFF_BIT, 0x00};
+
+// Rows top..bottom moved `lines` rows up or down, as one band scrolled one
+// way (their cells may have changed after). lines 0: no scroll; -1: more
+// than one such scroll, or another kind, so that no one band tells it.
+struct ScrollRecord {
+  bool up = true;
+  int top = 0;
+  int bottom = 0;
+  int lines = 0;
+};
 
 struct VideoMemory {
   VideoMemory();
@@ -56,18 +66,11 @@ struct VideoMemory {
   // Window scroll of `lines` lines (0 clears the window); up moves rows up.
   void scroll_window(bool up, int lines, int top, int left, int bottom, int right,
                      uint8_t fill_attr);
-  // The whole-row scrolls since the screen was last shown, for the drawing to
-  // take as a hint: one band scrolled one way by `lines` (0: none, -1: more
-  // than one such scroll, or another kind). The drawing clears it.
-  struct ScrollRecord {
-    bool up = true;
-    int top = 0;
-    int bottom = 0;
-    int lines = 0;
-  };
+  // The whole-row scrolls since the screen was last shown; whoever shows the
+  // screen takes it as a hint and clears it.
   ScrollRecord scrolled;
 
- protected:
+ private:
   void note_scroll(bool up, int lines, int top, int bottom, bool whole_rows);
 };
 

@@ -51,8 +51,8 @@ void leave_out(TermState& st, const Frame& frame) {
 
 // The scrolls worth trying: the one the hint tells of, and the same shift of
 // the scrolling region already set, which may save setting another.
-int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
-                ScrollHint ways[2]) {
+int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollRecord& hint,
+                ScrollRecord ways[2]) {
   bool by_region = caps.has_csr && !caps.ind.empty() && !caps.ri.empty();
   bool by_lines = !caps.il1.empty() && !caps.dl1.empty();
   if (!by_region && !by_lines) return 0;
@@ -82,7 +82,7 @@ int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollHint& hint,
 // each cell it must write already costs as much as the best found. A scroll
 // mends no single changed row without spoiling another; a clear pays only
 // where much of the frame changes.
-void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const ScrollHint& hint,
+void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const ScrollRecord& hint,
                  uint32_t differ) {
   constexpr int NO_LIMIT = 1 << 30;
   const TermState& last = p.st;
@@ -93,7 +93,7 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
   Way best = CELLS;
   int best_bytes = 0;
   bool found = false;
-  ScrollHint scroll;
+  ScrollRecord scroll;
   uint8_t blank_attr = 0;
   uint32_t rows = 0;  // those the way found best leaves to draw
   auto beaten = [&](int at_least) { return found && at_least >= best_bytes; };
@@ -108,10 +108,10 @@ void draw_change(Painter& p, const Frame& frame, const DrawCaps& caps, const Scr
 
   // A scroll: the rows of the band shifted, those that come in blank in the
   // fill where the terminal's erase shows it, not known otherwise.
-  ScrollHint ways[2];
+  ScrollRecord ways[2];
   int scrolls = std::popcount(differ) >= 2 ? scroll_ways(p, caps, hint, ways) : 0;
   for (int i = 0; i < scrolls; i++) {
-    const ScrollHint& s = ways[i];
+    const ScrollRecord& s = ways[i];
     int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
     std::array<uint16_t, FRAME_COLS> fill;
     fill.fill(frame.cells[first_new * FRAME_COLS + FRAME_COLS - 1]);
@@ -213,7 +213,7 @@ void Painter::show_cursor() {
 }
 
 std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps,
-                      const ScrollHint& hint) {
+                      const ScrollRecord& hint) {
   bool contents_known = state.contents_known;
   Painter p(caps, frame, state);
   if (state.left_out != frame.left_out) leave_out(state, frame);

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/video_memory.h"
+
 namespace tutor {
 
 constexpr int FRAME_ROWS = 25;
@@ -125,25 +127,22 @@ inline int terminal_row(int origin_row, int left_out, int row) {
 // jumps, else the first from the top. -1 where there is none.
 int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bottom);
 
-// The frame's cells from the video memory's pairs of character and
-// attribute: on a little-endian machine they are already cells.
-inline void cells_from_video(Frame& frame, const uint8_t* video) {
+// The frame the video memory shows: its cells (on a little-endian machine
+// the memory's pairs of character and attribute are already cells) and its
+// cursor. The row left out is the caller's.
+inline void frame_from_video(Frame& frame, const VideoMemory& memory) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(frame.cells.data(), video, sizeof frame.cells);
+    std::memcpy(frame.cells.data(), memory.video, sizeof frame.cells);
   } else {
     for (int i = 0; i < FRAME_CELLS; i++)
-      frame.cells[i] = static_cast<uint16_t>(video[i * 2] | video[i * 2 + 1] << 8);
+      frame.cells[i] = static_cast<uint16_t>(memory.video[i * 2] | memory.video[i * 2 + 1] << 8);
   }
+  frame.cursor_visible = memory.cursor_visible();
+  frame.cursor_row = memory.cursor_row;
+  frame.cursor_col = memory.cursor_col;
+  // Its start scan line in the upper half of the cell: a block.
+  frame.cursor_block = (memory.cursor_start & ~CURSOR_OFF_BIT) <= memory.cursor_end / 2;
 }
-
-// Rows top..bottom of the frame moved by `lines` since the frame last drawn
-// (their cells may have changed after); lines 0: no such scroll is known.
-struct ScrollHint {
-  bool up = true;
-  int top = 0;
-  int bottom = 0;
-  int lines = 0;
-};
 
 struct Drawn {
   std::string bytes;
@@ -151,9 +150,10 @@ struct Drawn {
 };
 
 // The fewest bytes found that take the terminal from `state` to `frame`;
-// `state` becomes what the terminal shows after them.
+// `state` becomes what the terminal shows after them. `scrolled` tells of the
+// rows moved since the frame last drawn, where the video memory knows it.
 std::string new_frame(TermState& state, const Frame& frame, const DrawCaps& caps,
-                      const ScrollHint& hint = {});
+                      const ScrollRecord& scrolled = {});
 
 // The bytes that set the default rendition and the whole terminal as the
 // scrolling region, always (before the program gives the terminal back or

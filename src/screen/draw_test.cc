@@ -11,7 +11,7 @@
 namespace tutor {
 namespace {
 
-void put_text(FakePlatform& m, int row, int col, const std::string& text, uint8_t attr) {
+void put_text(VideoMemory& m, int row, int col, const std::string& text, uint8_t attr) {
   for (size_t i = 0; i < text.size(); i++)
     m.store_cell(row * ROW_BYTES + (col + static_cast<int>(i)) * 2, static_cast<uint8_t>(text[i]),
                  attr);
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DrawRegression, TextAfterBlanksTakesItsOwnColour) {
   for (ColorMode mode : {ColorMode::sixteen, ColorMode::monochrome}) {
     DrawCheck check({25, 80, mode, OPT_ALL, true, false});
-    FakePlatform& m = check.memory;
+    VideoMemory& m = check.fake.video_memory();
     put_text(m, 0, 0, "aaaa", 0x07);
     put_text(m, 1, 0, "qqqqqqqq", 0x0A);
     ASSERT_EQ(check.check(), "");
@@ -94,7 +94,7 @@ TEST(DrawRegression, LastCellNotWrittenShowsOnceAScrollLiftsIt) {
   for (unsigned optional : kinds) {
     for (const Corner& corner : corners) {
       DrawCheck check({25, 80, ColorMode::sixteen, optional, true, false, true});
-      FakePlatform& m = check.memory;
+      VideoMemory& m = check.fake.video_memory();
       for (int r = 0; r < FRAME_ROWS; r++)
         put_text(m, r, 0, std::string(FRAME_COLS, static_cast<char>('a' + r)), 0x07);
       m.store_cell(24 * ROW_BYTES + 79 * 2, corner.ch, corner.attr);
@@ -111,40 +111,40 @@ TEST(DrawRegression, LastCellNotWrittenShowsOnceAScrollLiftsIt) {
 // colour erase and with the last cell that scrolls: each blank shows the
 // background of its own attribute, never the terminal's default.
 TEST(DrawBlanks, EachWayShowsTheBlanksOwnBackground) {
-  auto fill_rows = [](FakePlatform& m, uint8_t attr) {
+  auto fill_rows = [](VideoMemory& m, uint8_t attr) {
     for (int r = 0; r < FRAME_ROWS; r++)
       put_text(m, r, 0, std::string(FRAME_COLS, static_cast<char>('a' + r % 26)), attr);
   };
   struct Way {
     const char* name;
-    void (*change)(FakePlatform& m);
+    void (*change)(VideoMemory& m);
   };
   const Way ways[] = {
       {"erase to the end of a row",
-       [](FakePlatform& m) {
+       [](VideoMemory& m) {
          put_text(m, 3, 0, "abc", 0x1F);
          put_text(m, 3, 3, std::string(FRAME_COLS - 3, ' '), 0x1F);
        }},
       {"a new screen",
-       [](FakePlatform& m) {
+       [](VideoMemory& m) {
          m.scroll_window(true, 0, 0, 0, FRAME_ROWS - 1, FRAME_COLS - 1, 0x17);
          put_text(m, 0, 0, " Header ", 0x30);
          put_text(m, 24, 70, "end", 0x30);
        }},
       {"a scroll with a blank row in",
-       [](FakePlatform& m) { m.scroll_window(true, 1, 2, 0, 21, FRAME_COLS - 1, 0x17); }},
+       [](VideoMemory& m) { m.scroll_window(true, 1, 2, 0, 21, FRAME_COLS - 1, 0x17); }},
       {"a run of blanks between text",
-       [](FakePlatform& m) {
+       [](VideoMemory& m) {
          put_text(m, 0, 0, " Title" + std::string(30, ' ') + "page 1" + std::string(38, ' '), 0x30);
        }},
       {"the last column",
-       [](FakePlatform& m) {
+       [](VideoMemory& m) {
          put_text(m, 0, 79, " ", 0x40);
          put_text(m, 24, 0, std::string(FRAME_COLS, ' '), 0x30);
          put_text(m, 24, 79, " ", 0x17);
        }},
       {"the last cell in another colour than its row",
-       [](FakePlatform& m) {
+       [](VideoMemory& m) {
          put_text(m, 24, 0, " Space: next page" + std::string(62, ' '), 0x30);
          put_text(m, 24, 79, " ", 0x07);
        }},
@@ -168,7 +168,7 @@ TEST(DrawBlanks, EachWayShowsTheBlanksOwnBackground) {
         setup.optional = k.optional;
         setup.auto_margin_trap = k.trap;
         DrawCheck check(setup);
-        FakePlatform& m = check.memory;
+        VideoMemory& m = check.fake.video_memory();
         fill_rows(m, 0x07);
         if (!first_draw) {
           ASSERT_EQ(check.check(), "") << k.name;
@@ -220,7 +220,7 @@ TEST(LeaveOut, ABlankRowOutsideTheCursorAndTheBand) {
 // higher, also after the row left out moves and after a scroll beneath it.
 TEST(LeaveOut, RowsBelowTheOneLeftOutStandARowHigher) {
   DrawCheck check({24, 80, ColorMode::sixteen, OPT_ALL, true, false});
-  FakePlatform& m = check.memory;
+  VideoMemory& m = check.fake.video_memory();
   m.scroll_window(true, 0, 0, 0, 24, 79, 0x07);
   put_text(m, 0, 0, " header", 0x30);
   for (int r = 2; r <= 21; r++) put_text(m, r, 0, "line " + std::to_string(r), 0x07);
@@ -252,7 +252,7 @@ TEST(CursorShape, SetOnceForEachChangeAndOnlyWhereTheTerminalCan) {
   for (bool can : {true, false}) {
     DrawCheck check(
         {25, 80, ColorMode::sixteen, can ? OPT_ALL : OPT_ALL & ~OPT_CURSOR_SHAPE, true, false});
-    FakePlatform& m = check.memory;
+    VideoMemory& m = check.fake.video_memory();
     put_text(m, 3, 0, "text", 0x07);
     for (const Step& step : steps) {
       m.set_cursor_shape(step.shape);
@@ -270,7 +270,7 @@ TEST(CursorShape, SetOnceForEachChangeAndOnlyWhereTheTerminalCan) {
 
 // What scroll_window records for the drawing: one band scrolled one way,
 // or that rows moved in more ways than that.
-TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
+TEST(ScrollRecord, RecordsOneBandScrolledOneWay) {
   struct Scroll {
     bool up;
     int lines, top, left, bottom, right;
@@ -278,7 +278,7 @@ TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
   struct Case {
     const char* name;
     std::vector<Scroll> scrolls;
-    Platform::ScrollRecord want;
+    ScrollRecord want;
   };
   const Case cases[] = {
       {"one line up", {{true, 1, 2, 0, 21, 79}}, {true, 2, 21, 1}},
@@ -289,7 +289,7 @@ TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
       {"a clear moves nothing", {{true, 0, 0, 0, 24, 79}}, {true, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    FakePlatform m;
+    VideoMemory m;
     for (const Scroll& s : c.scrolls)
       m.scroll_window(s.up, s.lines, s.top, s.left, s.bottom, s.right, 7);
     EXPECT_EQ(m.scrolled.lines, c.want.lines) << c.name;
@@ -303,9 +303,9 @@ TEST(ScrollHint, RecordsOneBandScrolledOneWay) {
 
 // With the hint, a one-line scroll of a band goes out as a scroll of the
 // terminal and the one new line, not as every row drawn again.
-TEST(ScrollHint, OneLineScrollSendsTheScrollAndTheNewLine) {
+TEST(ScrollRecord, OneLineScrollSendsTheScrollAndTheNewLine) {
   DrawCheck check({25, 80, ColorMode::sixteen, OPT_ALL, true, false});
-  FakePlatform& m = check.memory;
+  VideoMemory& m = check.fake.video_memory();
   for (int r = 2; r <= 21; r++)
     put_text(m, r, 0, "line " + std::to_string(r) + " of the text", 0x07);
   ASSERT_EQ(check.check(), "");

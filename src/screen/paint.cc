@@ -139,7 +139,7 @@ void Painter::reset_region(bool always) {
   st.cursor_known = false;
 }
 
-void Painter::scroll_band(const ScrollHint& s) {
+void Painter::scroll_band(const ScrollRecord& s) {
   int t = term_row(s.top);
   int b = term_row(s.bottom);
   // The terminal erases the rows that come in in the current rendition.

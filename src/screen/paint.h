@@ -72,7 +72,7 @@ class Painter {
   // it is known to be).
   void reset_region(bool always);
   void clear_whole(const Rendition& r);
-  void scroll_band(const ScrollHint& s);
+  void scroll_band(const ScrollRecord& s);
   // Draws the cells of the row that do not look as in the frame.
   void draw_row(int row);
   void draw_rows(uint32_t rows = ALL_ROWS);  // those with a bit set

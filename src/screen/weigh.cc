@@ -72,7 +72,7 @@ int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, con
   return bytes;
 }
 
-int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollHint& s) {
+int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollRecord& s) {
   constexpr int REGION_BYTES = 8;
   if (!caps.has_csr || caps.ind.empty() || caps.ri.empty())
     return s.lines * (2 * MOVE_BYTES + static_cast<int>(caps.il1.size() + caps.dl1.size()));

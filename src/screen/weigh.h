@@ -58,6 +58,6 @@ int frame_bytes(const Painter& p, const DrawCaps& caps, const Frame& frame, Show
 // About the bytes of the scroll itself: the region set, a line feed or
 // reverse one for each line (with no region: each line deleted and inserted,
 // two moves). The move to the band's edge is the one its new line needs.
-int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollHint& s);
+int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollRecord& s);
 
 }  // namespace tutor

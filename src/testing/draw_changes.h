@@ -67,7 +67,8 @@ inline void random_change(DrawCheck& check, ChangeSource& in) {
     uint8_t b = in.next();
     return b < 224 ? ATTRS[b % sizeof ATTRS] : in.next();
   };
-  FakePlatform& m = check.memory;
+  FakePlatform& fake = check.fake;
+  VideoMemory& m = fake.video_memory();
   switch (in.below(12)) {
     case 0:
     case 1: {  // a stretch of cells, of one character or of several
@@ -120,7 +121,7 @@ inline void random_change(DrawCheck& check, ChangeSource& in) {
                                         : CURSOR_UNDERLINE);
       break;
     }
-    case 8: m.set_display(!m.display_enabled); break;
+    case 8: fake.set_display(!m.display_enabled); break;
     case 9: {  // a new page: a blank screen, then lines of text
       uint8_t blank = pick_attr();
       m.scroll_window(true, 0, 0, 0, FRAME_ROWS - 1, FRAME_COLS - 1, blank);
@@ -134,7 +135,7 @@ inline void random_change(DrawCheck& check, ChangeSource& in) {
       }
       break;
     }
-    case 10: m.teletype(in.next() & 1 ? '\n' : pick_char()); break;
+    case 10: fake.teletype(in.next() & 1 ? '\n' : pick_char()); break;
     case 11:
       if (in.below(8) == 0) check.forget();  // a resize or a resume
       break;

@@ -254,17 +254,17 @@ class DrawCheck {
     state_.cursor_known = true;
   }
 
-  FakePlatform memory;  // the video memory and the cursor
+  FakePlatform fake;  // its video memory is what the terminal is to show
 
   // Draws the memory (unless the display is off) and compares: empty when
   // the two emulators agree, else the first cells that differ.
   std::string check() {
+    VideoMemory& memory = fake.video_memory();
     if (!memory.display_enabled) return {};
-    Frame frame = frame_of_memory();
-    ScrollHint hint;
-    const Platform::ScrollRecord& s = memory.scrolled;
-    if (s.lines > 0) hint = {s.up, s.top, s.bottom, s.lines};
-    if (s.lines != 0) band_ = {s.up, s.top, s.bottom, s.lines};
+    Frame frame;
+    frame_from_video(frame, memory);
+    const ScrollRecord& s = memory.scrolled;
+    if (s.lines != 0) band_ = s;
     // A terminal one row short shows a frame with a blank row left out, and
     // no other (the terminal platform shows its notice then).
     if (setup_.rows == FRAME_ROWS - 1) {
@@ -273,8 +273,8 @@ class DrawCheck {
       if (frame.left_out < 0) return {};
       compared_short_++;
     }
+    last_bytes_ = new_frame(state_, frame, caps_, memory.scrolled);
     memory.scrolled = {};
-    last_bytes_ = new_frame(state_, frame, caps_, hint);
     drawn_.feed(on_the_wire(last_bytes_));
     Emulator redrawn(setup_.rows, setup_.cols);
     redrawn.feed(full_redraw(frame, caps_, state_.origin_row, state_.origin_col));
@@ -294,16 +294,6 @@ class DrawCheck {
   int compared_short() const { return compared_short_; }
 
  private:
-  Frame frame_of_memory() const {
-    Frame f;
-    cells_from_video(f, memory.video);
-    f.cursor_visible = memory.cursor_visible();
-    f.cursor_row = memory.cursor_row;
-    f.cursor_col = memory.cursor_col;
-    f.cursor_block = (memory.cursor_start & ~CURSOR_OFF_BIT) <= memory.cursor_end / 2;
-    return f;
-  }
-
   std::string on_the_wire(const std::string& bytes) const {
     if (!setup_.lf_returns) return bytes;
     std::string out;
@@ -341,7 +331,7 @@ class DrawCheck {
   DrawCaps caps_;
   bool excuse_last_cell_ = caps_.auto_margin_trap && caps_.ich1.empty();
   TermState state_;
-  ScrollHint band_;  // the last band scrolled
+  ScrollRecord band_;  // the last band scrolled
   int compared_short_ = 0;
   Emulator drawn_;
   std::string last_bytes_;

@@ -47,12 +47,12 @@ void FakePlatform::advance(uint32_t hundredths) {
 }
 
 void FakePlatform::present() {
-  if (display_enabled) presents++;
+  if (video_memory().display_enabled) presents++;
 }
 
 std::string FakePlatform::row(int r) const {
   std::string s(SCREEN_COLS, ' ');
-  for (int c = 0; c < SCREEN_COLS; c++) s[c] = static_cast<char>(char_at(r, c));
+  for (int c = 0; c < SCREEN_COLS; c++) s[c] = static_cast<char>(video_memory().char_at(r, c));
   return s;
 }
 

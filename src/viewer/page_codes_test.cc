@@ -97,10 +97,10 @@ TEST(TimedPause, ThePauseStopsTheLineWithTheCursorOnItsPlace) {
   PagePlayer p;
   p.s.fake.add_key('R', 10);
   p.play("Timing\n~S1 Paused\nabc~P4def\n");
-  EXPECT_TRUE(p.s.fake.display_enabled);
-  EXPECT_TRUE(p.s.fake.cursor_visible());
-  EXPECT_EQ(p.s.fake.cursor_row, 2);
-  EXPECT_EQ(p.s.fake.cursor_col, 3);
+  EXPECT_TRUE(p.s.fake.video_memory().display_enabled);
+  EXPECT_TRUE(p.s.fake.video_memory().cursor_visible());
+  EXPECT_EQ(p.s.fake.video_memory().cursor_row, 2);
+  EXPECT_EQ(p.s.fake.video_memory().cursor_col, 3);
 }
 
 // The codes handled one at a time, on a page framed with the display still off.
@@ -118,23 +118,23 @@ class PageCode : public ::testing::Test {
 
 TEST_F(PageCode, AWaitSwitchesTheDisplayOnAndGoesOnWithEnter) {
   ASSERT_EQ(first_line("T\n~S1 P\nwait~WI\nnext\n"), CODE_WAIT);
-  EXPECT_FALSE(s.fake.display_enabled);
+  EXPECT_FALSE(s.fake.video_memory().display_enabled);
   s.fake.add_keys("\r");
   EXPECT_EQ(handle_page_code(CODE_WAIT), CMD_NONE);
-  EXPECT_TRUE(s.fake.display_enabled);
+  EXPECT_TRUE(s.fake.video_memory().display_enabled);
 }
 
 TEST_F(PageCode, APauseSwitchesTheDisplayOnAndWaitsWithoutKeys) {
   ASSERT_EQ(first_line("T\n~S1 P\nx~P3y\n"), CODE_PAUSE_3);
   EXPECT_EQ(handle_page_code(CODE_PAUSE_3), CMD_NONE);
-  EXPECT_TRUE(s.fake.display_enabled);
+  EXPECT_TRUE(s.fake.video_memory().display_enabled);
   EXPECT_EQ(s.fake.clock, 200u);
 }
 
 TEST_F(PageCode, ATransmitSendsWithTheDisplayStillOff) {
   ASSERT_EQ(first_line("T\n~S1 P\nsend~TX\nAB~ET\nrest\n"), CODE_TX_BEGIN);
   EXPECT_EQ(handle_page_code(CODE_TX_BEGIN), CMD_NONE);
-  EXPECT_FALSE(s.fake.display_enabled);
+  EXPECT_FALSE(s.fake.video_memory().display_enabled);
   EXPECT_EQ(s.fake.sent.substr(0, 2), "AB");
 }
 

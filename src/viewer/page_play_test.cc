@@ -136,7 +136,7 @@ TEST(PagePlay, AnS1PageShowsItsFirst21Lines) {
   p.play("Long\n~S1 Long page\n" + numbered_lines(1, 25));
   for (int r = 2; r <= 22; r++) EXPECT_EQ(p.text(r), "line " + std::to_string(r - 1));
   EXPECT_EQ(p.text(23), "");
-  EXPECT_TRUE(p.s.fake.display_enabled);
+  EXPECT_TRUE(p.s.fake.video_memory().display_enabled);
 }
 
 TEST(PagePlay, StatusLinesOfS2AndS3Pages) {
@@ -156,10 +156,10 @@ TEST(PagePlay, StatusLinesOfS2AndS3Pages) {
     p.play(std::string("Status\n") + c.kind + " Page\ntext\n");
     int end = c.column + static_cast<int>(c.text.size());
     EXPECT_EQ(p.s.fake.row(23), std::string(c.column, ' ') + c.text + std::string(80 - end, ' '));
-    EXPECT_EQ(p.s.fake.attr_at(23, c.column - 1), 0x0A);
-    EXPECT_EQ(p.s.fake.attr_at(23, c.column), 0x30);
-    EXPECT_EQ(p.s.fake.attr_at(23, end - 1), 0x30);
-    EXPECT_EQ(p.s.fake.attr_at(23, end), 0x0A);
+    EXPECT_EQ(p.s.fake.video_memory().attr_at(23, c.column - 1), 0x0A);
+    EXPECT_EQ(p.s.fake.video_memory().attr_at(23, c.column), 0x30);
+    EXPECT_EQ(p.s.fake.video_memory().attr_at(23, end - 1), 0x30);
+    EXPECT_EQ(p.s.fake.video_memory().attr_at(23, end), 0x0A);
   }
 }
 
@@ -271,8 +271,8 @@ TEST(ScrollRegion, LinesKeepTheirColoursWhenScrolledInEitherWay) {
   p.type("R");
   p.play("Scroll\n~S3 Colours\n" + numbered_lines(1, 20) + "~C3hot\nstill hot\n");
   EXPECT_EQ(p.text(2), "line 1");
-  EXPECT_EQ(p.s.fake.attr_at(2, 0), 0x0A);
-  EXPECT_EQ(p.s.fake.attr_at(3, 0), 0x0A);
+  EXPECT_EQ(p.s.fake.video_memory().attr_at(2, 0), 0x0A);
+  EXPECT_EQ(p.s.fake.video_memory().attr_at(3, 0), 0x0A);
 
   PagePlayer q;
   color_adapter = 1;
@@ -280,9 +280,9 @@ TEST(ScrollRegion, LinesKeepTheirColoursWhenScrolledInEitherWay) {
   q.play("Scroll\n~S3 Colours\n" + numbered_lines(1, 20) + "~C3hot\nstill hot\n");
   EXPECT_EQ(q.text(20), "hot");
   EXPECT_EQ(q.text(21), "still hot");
-  EXPECT_EQ(q.s.fake.attr_at(20, 0), 0x0F);
-  EXPECT_EQ(q.s.fake.attr_at(21, 0), 0x0F);
-  EXPECT_EQ(q.s.fake.attr_at(19, 0), 0x0A);
+  EXPECT_EQ(q.s.fake.video_memory().attr_at(20, 0), 0x0F);
+  EXPECT_EQ(q.s.fake.video_memory().attr_at(21, 0), 0x0F);
+  EXPECT_EQ(q.s.fake.video_memory().attr_at(19, 0), 0x0A);
 }
 
 TEST(ScrollRegion, CodesInLinesScrolledInAreNotCarriedOut) {

@@ -72,11 +72,11 @@ TEST(PageFrame, ChoosesTheCommandLineByPlace) {
     EXPECT_EQ(s.fake.row(0).substr(0, 10), " Numbered ");
     for (int r = 1; r < 24; r++) EXPECT_EQ(s.fake.row(r), std::string(80, ' ')) << "row " << r;
     // Both lines in colour 1; column 79 of the bottom row stays as cleared.
-    EXPECT_EQ(s.fake.attr_at(0, 0), 0x30);
-    EXPECT_EQ(s.fake.attr_at(24, 0), 0x30);
-    EXPECT_EQ(s.fake.attr_at(24, 78), 0x30);
-    EXPECT_EQ(s.fake.attr_at(24, 79), 0x0A);
-    EXPECT_FALSE(s.fake.display_enabled);
+    EXPECT_EQ(s.fake.video_memory().attr_at(0, 0), 0x30);
+    EXPECT_EQ(s.fake.video_memory().attr_at(24, 0), 0x30);
+    EXPECT_EQ(s.fake.video_memory().attr_at(24, 78), 0x30);
+    EXPECT_EQ(s.fake.video_memory().attr_at(24, 79), 0x0A);
+    EXPECT_FALSE(s.fake.video_memory().display_enabled);
     EXPECT_EQ(cur_attr, CODE_COLOR_0);
     EXPECT_EQ(text_ptr, before);
   }
@@ -117,7 +117,7 @@ TEST(NextOpr, MovesThroughThePages) {
   next_opr(CMD_NEXT_PAGE);
   EXPECT_EQ(cur_page, &toc[1]);
   EXPECT_EQ(resume_pending, 0);
-  EXPECT_FALSE(s.fake.cursor_visible());
+  EXPECT_FALSE(s.fake.video_memory().cursor_visible());
   next_opr(CMD_NEXT_PAGE);
   EXPECT_EQ(cur_page, &toc[2]);
   next_opr(CMD_BACK_UP);
@@ -202,7 +202,7 @@ TEST_F(TopicLoop, HelpShowsTheKeysOfAPageUntilAnyKey) {
   EXPECT_THROW(run(REPLAY), KeysExhausted);
   EXPECT_NE(s.fake.row(0).find("Keys of a page"), std::string::npos);
   EXPECT_NE(s.fake.screen().find("Home"), std::string::npos);
-  EXPECT_TRUE(s.fake.display_enabled);
+  EXPECT_TRUE(s.fake.video_memory().display_enabled);
   EXPECT_EQ(s.fake.bells, 0);
 }
 
