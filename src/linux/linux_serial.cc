@@ -51,7 +51,10 @@ uint16_t LinuxSerial::init(uint8_t params) {
   if (fd_ < 0) {
     // O_NONBLOCK: no wait for a carrier or for a pipe's reader;
     // O_NOCTTY: the port never becomes the program's controlling terminal.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A missing file is made, as the printer's is, except under /dev.
+    int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (!path_.starts_with("/dev/")) flags |= O_CREAT;
+    fd_ = ::open(path_.c_str(), flags, 0644);
     if (fd_ < 0) {
       fault(std::strerror(errno));
       return SERIAL_TIMEOUT;

@@ -35,7 +35,9 @@ class LinuxSerial : public FaultReporter {
   // the serial status word: SERIAL_TIMEOUT when the port cannot be opened or
   // set up, SERIAL_BREAK when a break came since the last set-up,
   // SERIAL_THR_EMPTY when nothing waits to go out; modem lines in the low byte.
-  // A file that has reached the process's file size limit cannot be set up.
+  // A missing file is made (0644 less the umask) where its folder exists,
+  // except under /dev, where a missing path is a missing device. A file that
+  // has reached the process's file size limit cannot be set up.
   uint16_t init(uint8_t params);
   // After a byte that was not taken or failed, the rest of the block is lost.
   void send(uint8_t byte);

@@ -169,17 +169,40 @@ TEST(LinuxSerial, FileCollectsTheBytes) {
   EXPECT_EQ(got.str(), "xyz");
 }
 
-TEST(LinuxSerial, MissingDeviceTimesOutUntilItAppears) {
+// A missing file is made where its folder exists, with the usual mode; a
+// path in a missing folder, or a missing device under /dev, is a port that
+// is not there until it appears.
+TEST(LinuxSerial, MissingFileIsMadeAndMissingDeviceTimesOut) {
   TempDir dir;
-  std::string path = dir.file("adapter");
-  LinuxSerial port(path, device_only);
-  EXPECT_EQ(port.init(PARAMS_2400_7N2) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
-  port.send('x');
-  EXPECT_EQ(port.modem_status() & (MODEM_CTS | MODEM_DSR), 0);
-  port.drain();
-
-  std::ofstream(path).close();
+  std::string made = dir.file("download");
+  LinuxSerial port(made, device_only);
   EXPECT_EQ(port.init(PARAMS_2400_7N2) & LINE_FAULTS, 0);
+  port.send('x');
+  port.drain();
+  std::ifstream in(made, std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), "x");
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+
+  std::string later = dir.file("later/adapter");
+  LinuxSerial in_missing_folder(later, device_only);
+  LinuxSerial missing_device("/dev/no-such-tty", device_only);
+  for (LinuxSerial* absent : {&in_missing_folder, &missing_device}) {
+    EXPECT_EQ(absent->init(PARAMS_2400_7N2) & SERIAL_TIMEOUT, SERIAL_TIMEOUT);
+    absent->send('x');
+    EXPECT_EQ(absent->modem_status() & (MODEM_CTS | MODEM_DSR), 0);
+    absent->drain();
+  }
+  EXPECT_NE(access("/dev/no-such-tty", F_OK), 0);
+  // Once the folder is there, the same port makes its file at the next block.
+  ASSERT_EQ(mkdir(dir.file("later").c_str(), 0700), 0);
+  EXPECT_EQ(in_missing_folder.init(PARAMS_2400_7N2) & LINE_FAULTS, 0);
+  EXPECT_EQ(access(later.c_str(), F_OK), 0);
 }
 
 TEST(LinuxSerial, PipeWithoutReaderTimesOutAtOnce) {

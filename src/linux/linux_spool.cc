@@ -64,6 +64,11 @@ void PlainText::add(uint8_t byte) {
   }
 }
 
+std::string_view spooled_text(std::string_view printout) {
+  size_t last = printout.rfind('\f');
+  return last == std::string_view::npos ? printout : printout.substr(0, last + 1);
+}
+
 void SpoolPrinter::open() {
   close();
   // One connection for the printout, made within a bound: a spooler that
@@ -108,7 +113,7 @@ uint8_t SpoolPrinter::submit() {
   };
   int job = cupsCreateJob(http_, name, JOB_TITLE, 0, nullptr);
   if (job == 0) return refused();
-  const std::string& text = job_.text();
+  std::string_view text = spooled_text(job_.text());
   bool sent =
       cupsStartDocument(http_, name, job, JOB_TITLE, CUPS_FORMAT_TEXT, 1) == HTTP_STATUS_CONTINUE &&
       cupsWriteRequestData(http_, text.data(), text.size()) == HTTP_STATUS_CONTINUE;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "linux/linux_printer.h"
 
@@ -23,6 +24,11 @@ class PlainText {
   std::string text_;
   bool after_escape_ = false;
 };
+
+// The printout as the spooler gets it: up to its last form feed. The line
+// feed after it would start one more, empty, sheet in the spooler's text
+// filter. A text without a form feed is whole.
+std::string_view spooled_text(std::string_view printout);
 
 // The printout is collected in memory and handed to the spooler (CUPS) as
 // one text/plain job when it is whole. The destination is the user's default,

@@ -46,6 +46,20 @@ TEST(PlainText, DropsThePrinterCodes) {
   }
 }
 
+// The spooler gets the printout up to its last form feed: no line feed after
+// it to start an empty sheet; the form feeds between sheets stay as they are.
+TEST(SpooledText, EndsAtTheLastFormFeed) {
+  struct Case {
+    std::string printout;
+    std::string spooled;
+  };
+  for (const Case& c : {Case{"one\n\f\n", "one\n\f"}, Case{"one\n\f\ntwo\n\f\n", "one\n\f\ntwo\n\f"},
+                        Case{"one\n", "one\n"}, Case{"", ""}}) {
+    SCOPED_TRACE(testing::PrintToString(c.printout));
+    EXPECT_EQ(spooled_text(c.printout), c.spooled);
+  }
+}
+
 // A spooler that is not there: a printer fault at the status test, with the
 // reason the socket gives; nothing is kept.
 TEST(SpoolPrinter, SpoolerThatCannotBeReachedIsAFault) {

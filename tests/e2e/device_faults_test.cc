@@ -1,4 +1,4 @@
-// The real tutor with ports that fail: a printer file made on first use, files at the size
+// The real tutor with ports that fail: printer and COM1 files made on first use, files at the size
 // limit, and why each device failed told on standard error after the run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,13 +57,33 @@ TEST(PrinterFile, IsMadeOnFirstUseAndAppended) {
   EXPECT_EQ(quit_and_tell(s), "");
 }
 
-// A printer in a folder that is not there and a COM1 that is not there:
+// TUTOR_COM1 naming a file that is not there yet: made at the first
+// download with the usual mode, as the printer's file is.
+TEST(SerialFile, IsMadeOnFirstUse) {
+  TempDir out;
+  std::string port = out.file("download");
+  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_COM1", port}}));
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
+  ASSERT_NO_FATAL_FAILURE(run.go_to(3));
+  ASSERT_TEXT(s, "after transmit");
+  EXPECT_FALSE(s.contains(DOWNLOAD_ERROR)) << s.dump();
+  EXPECT_EQ(read_file(port), std::string("AB\0CD", 5));
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(port.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+  EXPECT_EQ(quit_and_tell(s), "");
+}
+
+// A printer and a COM1 in a folder that is not there:
 // each fault as it always shows, and after the run each reason once, in the
 // order met.
 TEST(DeviceFaults, AreToldOnStandardErrorAfterTheRun) {
   TempDir out;
   std::string printer = out.file("no-such-folder/lpt1");
-  std::string port = out.file("no-such-com1");
+  std::string port = out.file("no-such-folder/com1");
   TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_LPT1", printer}, {"TUTOR_COM1", port}}));
   PtySession& s = run.s();
   ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));

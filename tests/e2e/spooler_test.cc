@@ -104,7 +104,7 @@ TEST_F(Spooler, PrintsAPageOfEachKindAsOneJob) {
     Job printed = split(spool.job(++job));
     ASSERT_FALSE(printed.banner.empty()) << "no job " << job << "\n" << spool.log_tail();
     expect_banner(printed.banner, 1);
-    EXPECT_EQ(printed.rest, "\n\n" + header(c.title, c.page) + c.body + CMD_LINE_FULL + "\n\f\n");
+    EXPECT_EQ(printed.rest, "\n\n" + header(c.title, c.page) + c.body + CMD_LINE_FULL + "\n\f");
   }
   EXPECT_EQ(spool.job_names(), "job-1 job-2 job-3");
   PtySession& s = run.s();
@@ -130,7 +130,7 @@ TEST_F(Spooler, LongPageBreaksIntoSheets) {
     (n <= 55 ? sheet1 : sheet2) += (n < 10 ? "long 0" : "long ") + std::to_string(n) + "\n";
   std::string banner2 = printed.banner.substr(0, 75) + "2";
   EXPECT_EQ(printed.rest, "\n\n" + header("Long page", 4) + sheet1 + "\f\n" + banner2 + "\n\n\n" +
-                              sheet2 + CMD_LINE_FULL + "\n\f\n");
+                              sheet2 + CMD_LINE_FULL + "\n\f");
 }
 
 // Q stops the printout before its end: nothing reaches the spooler; the next
@@ -142,7 +142,7 @@ TEST_F(Spooler, StoppedPrintoutSendsNoJob) {
   ASSERT_NO_FATAL_FAILURE(print_page(run.s(), "yq"));
   ASSERT_NO_FATAL_FAILURE(print_page(run.s()));
   std::string whole = spool.job(1);
-  EXPECT_TRUE(whole.ends_with(std::string(CMD_LINE_FULL) + "\n\f\n")) << whole;
+  EXPECT_TRUE(whole.ends_with(std::string(CMD_LINE_FULL) + "\n\f")) << whole;
   EXPECT_EQ(spool.job_names(), "job-1");
 }
 
