@@ -64,11 +64,11 @@ void colour_to_menu(PtySession& s) {
 class BundledTopics : public testing::TestWithParam<BundledTopic> {};
 
 TEST_P(BundledTopics, PlaysFromItsFirstPageToItsLast) {
-  TempDir devices;  // COM1 and LPT1 name paths here that do not exist (LPT1's folder neither)
+  TempDir devices;  // COM1 and LPT1 name paths here in a folder that does not exist
   SessionOptions options;
   options.program = TUTOR_BINARY;
   options.cwd = TUTORIAL_DIR;
-  options.env = {{"TUTOR_COM1", devices.file("no-serial-port")},
+  options.env = {{"TUTOR_COM1", devices.file("no-folder/no-serial-port")},
                  {"TUTOR_LPT1", devices.file("no-folder/no-printer")}};
   PtySession s(options);
 

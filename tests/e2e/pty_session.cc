@@ -112,13 +112,13 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
   for (auto& a : argv_strings) argv.push_back(a.data());
   argv.push_back(nullptr);
   // Every run names its own devices: the machine's ports and print spooler
-  // are never touched. The printer's folder does not exist, so that no
-  // printer file is made.
+  // are never touched. Their folder does not exist, so that no printer or
+  // serial file is made.
   std::vector<std::pair<std::string, std::string>> env = {
       {"TERM", options.term},
       {"LANG", "C.UTF-8"},
       {"LC_ALL", "C.UTF-8"},
-      {"TUTOR_COM1", options.cwd + "/no-serial-port"},
+      {"TUTOR_COM1", options.cwd + "/no-such-folder/no-serial-port"},
       {"TUTOR_LPT1", options.cwd + "/no-such-folder/no-printer"},
       {"CUPS_SERVER", options.cwd + "/no-such-folder/no-spooler"},
       {"LPDEST", ""},

@@ -41,7 +41,7 @@ struct TwoSizes {
 
   explicit TwoSizes(bool in_bundled = false) {
     for (int rows : {25, 24}) {
-      SessionOptions options = with_env({{"TUTOR_COM1", devices.file("no-serial-port")},
+      SessionOptions options = with_env({{"TUTOR_COM1", devices.file("no-folder/no-serial-port")},
                                          {"TUTOR_LPT1", devices.file("no-folder/no-printer")}});
       options.rows = rows;
       if (in_bundled) {

@@ -66,7 +66,7 @@ TEST_P(TerminationWhileOutputStalls, EndsTheRunAtOnce) {
   options.program = TUTOR_BINARY;
   options.cwd = TUTORIAL_DIR;
   TempDir devices;
-  options.env = {{"TUTOR_COM1", devices.file("no-serial-port")},
+  options.env = {{"TUTOR_COM1", devices.file("no-folder/no-serial-port")},
                  {"TUTOR_LPT1", devices.file("no-printer")}};
   PtySession s(options);
   ASSERT_TEXT(s, QUESTION);
