@@ -1,4 +1,4 @@
-// The help screens: the keys of the menu and of a page, on a screen of their own.
+// The help screens: the keys of the menu, of a page and of the directory, on a screen of their own.
 #include "frame/help.h"
 
 #include <cstdint>
@@ -69,10 +69,43 @@ const char PAGE_HELP[] =
     "~C2              Press any key: the page plays again from its start~C0\n"
     "~C1                                                                               ~C0\n";
 
+const char DIRECTORY_HELP[] =
+    "~C1                             Keys of the directory"
+    "                             ~C0\n"
+    "\n"
+    "  ~C31~C0 to ~C39~C0        the first digit of a page number\n"
+    "  ~C30~C0 to ~C39~C0        its second digit, for pages 10 and on\n"
+    "  ~C3Enter~C0         go to the page of the number typed; Enter alone stays\n"
+    "                on this page\n"
+    "  ~C3Esc~C0           stay on this page, also after a digit\n"
+    "  ~C3F1~C0 or ~C3?~C0       this screen of keys; the digits typed are kept\n"
+    "\n"
+    "  So 7 and Enter go to page 7, 1, 2 and Enter to page 12.\n"
+    "\n"
+    "  Any other key beeps. After a digit it also clears what was typed, and\n"
+    "  the number is typed again from its first digit; so does a number that\n"
+    "  has no page. There is no key to take back one digit.\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "~C2                   Press any key to return to the directory~C0\n"
+    "~C1                                                                               ~C0\n";
+
 }  // namespace
 
 const char* help_markup(HelpPlace place) {
-  return place == HelpPlace::menu ? MENU_HELP : PAGE_HELP;
+  switch (place) {
+    case HelpPlace::menu: return MENU_HELP;
+    case HelpPlace::page: return PAGE_HELP;
+    case HelpPlace::directory: return DIRECTORY_HELP;
+  }
+  return PAGE_HELP;
 }
 
 void show_help(HelpPlace place) {

@@ -1,9 +1,9 @@
-// The help screens: the keys of the menu and of a page, on a screen of their own.
+// The help screens: the keys of the menu, of a page and of the directory, on a screen of their own.
 #pragma once
 
 namespace tutor {
 
-enum class HelpPlace { menu, page };
+enum class HelpPlace { menu, page, directory };
 
 // The screen of `place` in the markup of the screen images.
 const char* help_markup(HelpPlace place);

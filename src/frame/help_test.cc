@@ -17,8 +17,8 @@ namespace {
 int dropped = 0;
 
 TEST(HelpScreen, EachFitsTheScreenWithNothingDropped) {
-  for (HelpPlace place : {HelpPlace::menu, HelpPlace::page}) {
-    SCOPED_TRACE(place == HelpPlace::menu ? "menu" : "page");
+  for (HelpPlace place : {HelpPlace::menu, HelpPlace::page, HelpPlace::directory}) {
+    SCOPED_TRACE(static_cast<int>(place));
     FakeSession s;
     dropped = 0;
     compile_hook = [](CompileEvent event, int) {

@@ -11,7 +11,9 @@
 #include "content/topic.h"
 #include "frame/decimal.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "navigation/navigation.h"
+#include "platform/platform.h"
 
 namespace tutor {
 
@@ -47,14 +49,20 @@ constexpr int RULE_LENGTH = 79;
 
 const char column_header[] = "Page   Title                           Page   Title";
 
-// The prompt text, the cursor's place (CODE_WAIT), then blanks over any echoed digits.
+// After the cursor's place: room for the two digits, and the way out.
+constexpr char PROMPT_TAIL[] = "   or Esc to stay   ";
+static_assert(sizeof PROMPT_TAIL - 1 == 20, "the prompt fills columns 0 to 76");
+
+// The prompt text, the cursor's place (CODE_WAIT), then the tail, whose
+// blanks cover any echoed digits.
 template <std::size_t N>
-constexpr std::array<uint8_t, N + 21> make_prompt(const char (&text)[N]) {
-  std::array<uint8_t, N + 21> line{};
+constexpr std::array<uint8_t, N + sizeof PROMPT_TAIL> make_prompt(const char (&text)[N]) {
+  std::array<uint8_t, N + sizeof PROMPT_TAIL> line{};
   std::size_t i = 0;
   for (std::size_t k = 0; k + 1 < N; k++) line[i++] = static_cast<uint8_t>(text[k]);
   line[i++] = CODE_WAIT;
-  for (int b = 0; b < 20; b++) line[i++] = ' ';
+  for (std::size_t k = 0; k + 1 < sizeof PROMPT_TAIL; k++)
+    line[i++] = static_cast<uint8_t>(PROMPT_TAIL[k]);
   line[i] = CODE_END_LINE;
   return line;
 }
@@ -78,32 +86,46 @@ bool ends_entry(uint8_t key, char* entry) {
   return key == KEY_ENTER || key == KEY_ESCAPE;
 }
 
-void echo_digit(char* entry, int place, uint8_t key) {
-  put_char(key);
-  entry[place] = static_cast<char>(key);
+// The next key as the entry takes it: a special key reads as 0, but F1
+// reads as '?', since both ask for the keys of the directory.
+uint8_t read_entry_key() {
+  uint8_t key = read_key();
+  if (key != KEY_EXTENDED) return key;
+  return read_key() == SCAN_F1 ? '?' : 0;
+}
+
+// The keys of the directory on a screen of their own, then the directory
+// again with the digits typed so far after its prompt.
+void show_directory_keys(const char* entry, int typed) {
+  show_help(HelpPlace::directory);
+  draw_directory();
+  video_on();
+  for (int place = 0; place < typed; place++) put_char(static_cast<uint8_t>(entry[place]));
 }
 
 // One attempt at typing a page number into entry. True when it ended with
 // Enter or Esc; false when a key was refused, after its answer was given.
 bool read_page_number(char* entry) {
-  uint8_t key = read_plain_key();
-  if (ends_entry(key, entry)) return true;
-  if (key < '1' || key > '9') {
-    // Nothing has been echoed yet: the prompt stays as it is.
-    beep();
-    return false;
+  int typed = 0;
+  for (;;) {
+    uint8_t key = read_entry_key();
+    if (key == '?') {
+      show_directory_keys(entry, typed);
+      continue;
+    }
+    if (ends_entry(key, entry)) return true;
+    uint8_t lowest = typed == 0 ? '1' : '0';
+    if (typed == 2 || key < lowest || key > '9') {
+      // Before the first digit nothing has been echoed: the prompt stays as it is.
+      if (typed == 0)
+        beep();
+      else
+        page_number_error();
+      return false;
+    }
+    put_char(key);
+    entry[typed++] = static_cast<char>(key);
   }
-  echo_digit(entry, 0, key);
-  key = read_plain_key();
-  if (ends_entry(key, entry)) return true;
-  if (key < '0' || key > '9') {
-    page_number_error();
-    return false;
-  }
-  echo_digit(entry, 1, key);
-  if (ends_entry(read_plain_key(), entry)) return true;
-  page_number_error();
-  return false;
 }
 
 }  // namespace

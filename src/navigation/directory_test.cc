@@ -23,6 +23,11 @@ constexpr uint8_t ATTR_3 = 0x0F;
 
 const std::string PROMPT = "Type page number (or nothing) followed by Enter (Return)";
 
+// Row 24 as it shows with `echoed` typed after the prompt.
+std::string prompt_row(const std::string& echoed) {
+  return PROMPT + " " + echoed + std::string(3 - echoed.size(), ' ') + "or Esc to stay";
+}
+
 class Directory : public ::testing::Test {
  protected:
   FakeSession s;
@@ -54,7 +59,7 @@ TEST_F(Directory, ListsAShortTopicInTheLeftColumn) {
   EXPECT_EQ(text(8), "5  Page 5");
   for (int r = 9; r <= 22; r++) EXPECT_EQ(text(r), "") << "row " << r;
   EXPECT_EQ(s.fake.row(23), std::string(79, '-') + " ");
-  EXPECT_EQ(text(24), PROMPT);
+  EXPECT_EQ(text(24), prompt_row(""));
 
   EXPECT_EQ(attr_of(0, 0, 79), ATTR_1);
   EXPECT_EQ(attr_of(2, 0, 50), ATTR_2);
@@ -62,6 +67,7 @@ TEST_F(Directory, ListsAShortTopicInTheLeftColumn) {
   EXPECT_EQ(attr_of(3, 0, 78), ATTR_2);
   EXPECT_EQ(attr_of(23, 0, 78), ATTR_2);
   EXPECT_EQ(attr_of(24, 0, 76), ATTR_2);
+  EXPECT_EQ(s.fake.row(24).substr(57), "   or Esc to stay      ");
   // Only the left half of the current page's row stands out.
   EXPECT_EQ(attr_of(4, 0, 79), ATTR_0);
   EXPECT_EQ(attr_of(5, 0, 38), ATTR_3);
@@ -119,10 +125,10 @@ TEST(GoToPage, TakesOneOrTwoDigitsAndEnter) {
       {"05\r", 4, 1, "5"},
       {"x5\r", 4, 1, "5"},
       {"\b\t 9\r", 8, 3, "9"},
-      {"\0;6\r"s, 5, 1, "6"},  // an extended key is one key
+      {"\0K6\r"s, 5, 1, "6"},  // an extended key (Left) is one key
       // Later keys: anything but what fits there beeps and erases the entry.
       {"1x\r", 2, 1, ""},
-      {"1\0;\r"s, 2, 1, ""},
+      {"1\0K\r"s, 2, 1, ""},
       {"1234\r", 3, 1, "4"},
       {"12x8\r", 7, 1, "8"},
       // Esc leaves as Enter alone does, at any place, throwing away the digits.
@@ -130,6 +136,13 @@ TEST(GoToPage, TakesOneOrTwoDigitsAndEnter) {
       {"1\x1b", 2, 0, "1"},
       {"12\x1b", 2, 0, "12"},
       {"13\r\x1b", 2, 1, ""},
+      // F1 and ? show the keys; any key returns to the entry as it stood.
+      {"?x\r", 2, 0, ""},
+      {"\0;\r\x1b"s, 2, 0, ""},
+      {"1?x2\r", 11, 0, "12"},
+      {"1\0;\0;2\r"s, 11, 0, "12"},
+      {"12?\x1b\r", 11, 0, "12"},
+      {"1?x\x1b", 2, 0, "1"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE("keys \"" + c.keys + "\"");
@@ -142,11 +155,45 @@ TEST(GoToPage, TakesOneOrTwoDigitsAndEnter) {
     EXPECT_EQ(cur_page, &toc[c.chosen]);
     EXPECT_EQ(fresh.fake.bells, c.bells);
     EXPECT_EQ(fresh.fake.keys_left(), 0u);
-    EXPECT_EQ(trimmed(fresh.fake.row(24)), c.echoed.empty() ? PROMPT : PROMPT + " " + c.echoed);
+    EXPECT_EQ(trimmed(fresh.fake.row(24)), prompt_row(c.echoed));
     EXPECT_EQ(fresh.fake.video_memory().cursor_row, 24);
     EXPECT_EQ(fresh.fake.video_memory().cursor_col, 57 + static_cast<int>(c.echoed.size()));
     EXPECT_TRUE(fresh.fake.video_memory().display_enabled);
     EXPECT_EQ(cur_attr, CODE_COLOR_0);
+  }
+}
+
+// Where the keys run out: on the screen of keys, or back on the directory
+// with the digit typed before them still after the prompt.
+TEST(GoToPage, F1AndQuestionMarkShowTheKeysAndComeBackToTheEntry) {
+  struct Stop {
+    std::string keys;
+    std::string on_row_0;
+    std::string row_24;
+    int cursor_col;
+  };
+  const Stop stops[] = {
+      {"?", "Keys of the directory", "", -1},
+      {"1\0;"s, "Keys of the directory", "", -1},
+      {"1?x", "DIRECTORY", prompt_row("1"), 58},
+      {"12\0;\r"s, "DIRECTORY", prompt_row("12"), 59},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE("keys \"" + stop.keys + "\"");
+    FakeSession fresh;
+    color_adapter = 1;
+    load_markup(numbered_pages(12));
+    cur_page = &toc[2];
+    fresh.fake.add_keys(stop.keys);
+    EXPECT_THROW(go_to_page(), KeysExhausted);
+    EXPECT_NE(fresh.fake.row(0).find(stop.on_row_0), std::string::npos) << fresh.fake.screen();
+    EXPECT_TRUE(fresh.fake.video_memory().display_enabled);
+    EXPECT_EQ(fresh.fake.bells, 0);
+    if (stop.cursor_col < 0) continue;
+    EXPECT_EQ(trimmed(fresh.fake.row(24)), stop.row_24);
+    EXPECT_EQ(trimmed(fresh.fake.row(4)), "1  Page 1");
+    EXPECT_EQ(fresh.fake.video_memory().cursor_row, 24);
+    EXPECT_EQ(fresh.fake.video_memory().cursor_col, stop.cursor_col);
   }
 }
 

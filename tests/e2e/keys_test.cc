@@ -1,4 +1,4 @@
-// The real tutor answering the keys of help, Esc in the directory and Home and End.
+// The real tutor answering the keys of help, Esc and help in the directory, and Home and End.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +76,36 @@ TEST(Keys, EscLeavesTheDirectoryForTheSamePage) {
     s.send(keys);
     ASSERT_TEXT(s, "Page one text.");
     EXPECT_EQ(s.row(0).substr(72), "page 1");
+  }
+  s.settle();
+  EXPECT_EQ(s.bells(), 0);
+}
+
+// The directory's own keys, and back to its prompt with the digit typed
+// before them; the prompt names Esc.
+TEST(Keys, HelpInTheDirectoryShowsItsKeysAndKeepsTheDigitTyped) {
+  TutorRun run(INTRO_TOPIC);
+  PtySession& s = *run.tutor;
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Page one text."));
+  int page = 2;
+  for (const char* help : HELP_KEYS) {
+    SCOPED_TRACE(testing::PrintToString(std::string(help)));
+    std::string digit = std::to_string(page);
+    s.send("g");
+    ASSERT_TEXT(s, "DIRECTORY");
+    EXPECT_TRUE(s.row(24).ends_with("(Return)    or Esc to stay")) << s.dump();
+    s.send(digit);
+    ASSERT_SCREEN(s, s.cursor() == std::make_pair(24, 58));
+    s.send(help);
+    ASSERT_TEXT(s, "Keys of the directory");
+    EXPECT_TRUE(s.contains("Esc           stay on this page, also after a digit")) << s.dump();
+    s.send("x");
+    ASSERT_TEXT(s, "DIRECTORY");
+    EXPECT_TRUE(s.row(24).ends_with("(Return) " + digit + "  or Esc to stay")) << s.dump();
+    EXPECT_EQ(s.cursor(), std::make_pair(24, 58));
+    s.send("\r");
+    ASSERT_SCREEN(s, s.row(0).ends_with("page " + digit));
+    page++;
   }
   s.settle();
   EXPECT_EQ(s.bells(), 0);
