@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/shown_text.h"
+
 namespace tutor {
 
 namespace {
@@ -24,36 +26,64 @@ std::string path_in(const std::string& folder, const char* name) {
 
 }  // namespace
 
-LinuxContentFiles::LinuxContentFiles(std::string here, std::string installed)
-    : here_(std::move(here)), installed_(std::move(installed)) {}
+LinuxContentFiles::LinuxContentFiles(std::vector<std::string> folders)
+    : folders_(std::move(folders)) {}
 
 LinuxContentFiles::~LinuxContentFiles() { close(); }
 
 const std::string& LinuxContentFiles::folder() {
-  if (chosen_.empty()) {
-    // The folder holds LOGO.SCR unless it is plainly not there: a marker
-    // that cannot be used (a symbolic link loop, say) is named for its
-    // reason when it is opened, not looked for elsewhere.
-    struct stat st;
-    bool here_holds =
-        ::stat(path_in(here_, MARKER).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-    chosen_ = here_holds || installed_.empty() ? here_ : installed_;
+  if (!chosen_known_) {
+    chosen_known_ = true;
+    // A folder holds LOGO.SCR unless it is plainly not there: a marker that
+    // cannot be used (a symbolic link loop, say) is named for its reason
+    // when it is opened, not looked for elsewhere.
+    for (const std::string& f : folders_) {
+      struct stat st;
+      if (::stat(path_in(f, MARKER).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+        chosen_ = f;
+        break;
+      }
+    }
   }
   return chosen_;
+}
+
+std::string LinuxContentFiles::not_found_message() {
+  if (!folder().empty()) return "";
+  std::string text =
+      std::string("no tutorial found: none of these folders holds ") + MARKER + ":\n";
+  for (const std::string& f : folders_) {
+    if (f == ".") {
+      std::error_code error;
+      std::filesystem::path here = std::filesystem::current_path(error);
+      text +=
+          "  " + (error ? std::string(".") : shown_text(here.string())) + " (the current folder)\n";
+    } else {
+      text += "  " + shown_text(f) + "\n";
+    }
+  }
+  text +=
+      "The bundled tutorial plays with \"./build.sh play\" in tutor's source folder, or from any "
+      "folder once installed (\"cmake --install build\").\n";
+  return text;
 }
 
 bool LinuxContentFiles::open(const char* name, std::string* why) {
   close();
   const std::string& from = folder();
+  if (from.empty()) {
+    std::string looked;
+    for (const std::string& f : folders_) looked += (looked.empty() ? "" : ", ") + f;
+    *why = std::string(name) + " not found in " + looked;
+    return false;
+  }
   std::string path = path_in(from, name);
   std::string reason;
   bool missing = false;
   fd_ = open_regular_file(path, &reason, &missing);
   if (fd_ >= 0) return true;
   if (missing) {
-    std::string looked = from;
-    if (from != here_ && std::strcmp(name, MARKER) == 0) looked = here_ + " or " + from;
-    *why = std::string(name) + " not found in " + looked;
+    *why = std::string(name) + " not found in " + from;
   } else {
     *why = path + ": " + reason;
   }
@@ -95,11 +125,14 @@ int open_regular_file(const std::string& path, std::string* reason, bool* missin
   return -1;
 }
 
-std::string installed_tutorial_folder() {
+std::vector<std::string> tutorial_folders() {
+  std::vector<std::string> folders = {"."};
   std::error_code error;
   std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || program.empty()) return "";
-  return (program.parent_path().parent_path() / "share" / "tutor").string();
+  if (error || program.empty()) return folders;
+  folders.push_back((program.parent_path() / "tutorial").string());
+  folders.push_back((program.parent_path().parent_path() / "share" / "tutor").string());
+  return folders;
 }
 
 }  // namespace tutor

@@ -1,7 +1,8 @@
-// Content files from a folder: the current one when it holds LOGO.SCR, else the installed tutorial.
+// Content files from a folder: the first of the look-up's folders that holds LOGO.SCR.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/content_files.h"
 
@@ -9,10 +10,10 @@ namespace tutor {
 
 class LinuxContentFiles : public ContentFiles {
  public:
-  // `here` is the folder looked at first; `installed` is used when `here`
-  // holds no LOGO.SCR (empty: there is no other folder). The folder is chosen
-  // at the first open and kept for the whole run.
-  LinuxContentFiles(std::string here, std::string installed);
+  // `folders` are looked at in order; the first that holds LOGO.SCR is the
+  // tutorial's. The folder is chosen at the first use and kept for the whole
+  // run.
+  explicit LinuxContentFiles(std::vector<std::string> folders);
   ~LinuxContentFiles() override;
   LinuxContentFiles(const LinuxContentFiles&) = delete;
   LinuxContentFiles& operator=(const LinuxContentFiles&) = delete;
@@ -23,13 +24,16 @@ class LinuxContentFiles : public ContentFiles {
   size_t read(uint8_t* buffer, size_t size) override;
   void close() override;
 
-  // The folder the files are read from.
+  // The folder the files are read from; empty when no folder holds LOGO.SCR.
   const std::string& folder();
+  // Empty when a folder holds the tutorial; else what to tell the user: the
+  // folders looked in, and how to start the bundled tutorial.
+  std::string not_found_message();
 
  private:
-  std::string here_;
-  std::string installed_;
+  std::vector<std::string> folders_;
   std::string chosen_;
+  bool chosen_known_ = false;
   int fd_ = -1;
 };
 
@@ -40,8 +44,10 @@ class LinuxContentFiles : public ContentFiles {
 // the file is simply not there.
 int open_regular_file(const std::string& path, std::string* reason, bool* missing = nullptr);
 
-// <folder of the running program>/../share/tutor, from /proc/self/exe; empty
-// when the program's own path cannot be read.
-std::string installed_tutorial_folder();
+// Where the tutor looks for its tutorial, in order: the current folder (an
+// author's folder wins), the tutorial/ beside the running program (a build's),
+// and <folder of the program>/../share/tutor (an install's). The last two
+// come from /proc/self/exe and are left out where it cannot be read.
+std::vector<std::string> tutorial_folders();
 
 }  // namespace tutor

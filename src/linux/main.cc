@@ -13,8 +13,11 @@ int main(int argc, char** argv) {
     std::fputs("usage: tutor\n", stderr);
     return 2;
   }
-  // The current directory when it holds LOGO.SCR, else the installed tutorial.
-  tutor::LinuxContentFiles files(".", tutor::installed_tutorial_folder());
+  tutor::LinuxContentFiles files(tutor::tutorial_folders());
+  if (std::string missing = files.not_found_message(); !missing.empty()) {
+    std::fprintf(stderr, "tutor: %s", missing.c_str());
+    return 1;
+  }
   tutor::set_content_files(&files);
   tutor::TerminalPlatform terminal;
   std::string problem;

@@ -100,16 +100,9 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
     EXPECT_EQ(s.row(1), line) << s.dump();
     EXPECT_NE(s.output().find(line + " \r\n"), std::string::npos);
     // Standard error, after the message: the file and the reason, or where
-    // the file was looked for. Without LOGO.SCR here the tutor looks beside
-    // its own folder.
+    // the file was looked for.
     std::string said = "tutor: " + file + ": " + (c.why ? c.why : "") + "\r\n";
-    if (c.contents == Contents::missing) {
-      std::string installed =
-          (std::filesystem::path(TUTOR_BINARY).parent_path().parent_path() / "share" / "tutor")
-              .string();
-      said = "tutor: " + file + " not found in ." + (file == "LOGO.SCR" ? " or " + installed : "") +
-             "\r\n";
-    }
+    if (c.contents == Contents::missing) said = "tutor: " + file + " not found in .\r\n";
     if (c.why != nullptr || c.contents == Contents::missing) {
       EXPECT_NE(s.output().find(line + " \r\n" + said), std::string::npos)
           << "no \"" << said << "\"\n"
@@ -154,7 +147,6 @@ constexpr const char* NOT_REGULAR = "not a regular file";
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFile,
     testing::Values(
-        BadFileCase{"LOGO_missing", "LOGO.SCR", Contents::missing, "", NOT_FOUND},
         BadFileCase{"LOGO_empty", "LOGO.SCR", Contents::empty, "", nullptr},
         BadFileCase{"LOGO_zero", "LOGO.SCR", Contents::zero, "", NOT_FOUND, NOT_REGULAR},
         BadFileCase{"LOGO_urandom", "LOGO.SCR", Contents::urandom, "", NOT_FOUND, NOT_REGULAR},

@@ -79,14 +79,51 @@ TEST(Installed, AFolderWithItsOwnLogoPlaysItsOwnFiles) {
   expect_error_exit(s, "tutor: INTRO not found in .");
 }
 
-TEST(Installed, WithoutATutorialAnywhereSaysWhereItLooked) {
+// Told before the display question, with the terminal never taken: each
+// folder looked in, and how to start the bundled tutorial.
+TEST(Installed, WithoutATutorialAnywhereSaysWhereItLookedBeforeAsking) {
   Installed tutor(false);
   TempDir elsewhere;
   PtySession s(tutor.started_in(elsewhere));
-  ASSERT_TEXT(s, "Press M");
-  s.send("c");
-  expect_error_exit(s, "tutor: LOGO.SCR not found in . or " + tutor.tutorial);
+  int status = s.wait_exit();
+  EXPECT_TRUE(exited_with(status, 1)) << "status " << status << "\n" << s.dump();
+  std::string said = "tutor: no tutorial found: none of these folders holds LOGO.SCR:\r\n  " +
+                     elsewhere.path().string() + " (the current folder)\r\n  " +
+                     tutor.prefix.file("bin/tutorial") + "\r\n  " + tutor.tutorial +
+                     "\r\nThe bundled tutorial plays with \"./build.sh play\"";
+  EXPECT_NE(s.output().find(said), std::string::npos) << s.dump();
+  EXPECT_FALSE(s.contains("Press M")) << s.dump();
+  EXPECT_FALSE(s.alternate_screen());
+  expect_terminal_restored(s);
 }
+
+// The build's tutor plays the build's tutorial, packed beside it, from a
+// folder that holds none: the build folder's parent (the repository, as a
+// rule) or any other.
+class BuildsTutor : public testing::TestWithParam<bool> {};
+
+TEST_P(BuildsTutor, PlaysTheBuildsTutorialFromAFolderWithoutOne) {
+  TempDir elsewhere;
+  SessionOptions options = tutor_in(elsewhere);
+  if (GetParam()) options.cwd = fs::path(TUTOR_BINARY).parent_path().parent_path().string();
+  ASSERT_FALSE(fs::exists(fs::path(options.cwd) / "LOGO.SCR"));
+  PtySession s(options);
+  ASSERT_TEXT(s, "Press M");
+  s.send("c ");
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send("1");
+  ASSERT_SCREEN(s, s.row(24).find("Space: next page") != std::string::npos);
+  EXPECT_FALSE(s.contains("Internal error")) << s.dump();
+  s.send("r");
+  ASSERT_TEXT(s, MENU_MARK);
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Build, BuildsTutor, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "from_the_build_folders_parent" : "from_elsewhere";
+                         });
 
 }  // namespace
 }  // namespace e2e
