@@ -4,6 +4,8 @@
 #   ./build.sh play    build what playing needs, then start the tutorial in this terminal
 #   ./build.sh build   the same build, without starting the tutorial
 #   ./build.sh test    build everything, the tests too, then run every test
+#   ./build.sh web     build the tutorial as a web page into build-web/site (src/web/build-web.sh)
+#   ./build.sh web-test  build the web page and run its tests in a headless browser
 #
 # BUILD_DIR (default build) and CMAKE_ARGS choose the build, EXTRA_PACKAGES
 # names more Debian packages to install. Missing Debian packages are installed
@@ -14,9 +16,10 @@ cd "$(dirname "$0")"
 what=${1:-}
 play_packages="cmake g++ make pkg-config libncurses-dev libcups2-dev"
 case "$what" in
+  web|web-test) exec src/web/build-web.sh "$what" ;;
   play|build) packages=$play_packages; tests=OFF ;;
   test) packages="$play_packages libvterm-dev libgtest-dev cups-daemon"; tests=ON ;;
-  *) echo "usage: ./build.sh play|build|test" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh play|build|test|web|web-test" >&2; exit 2 ;;
 esac
 if [ -n "${EXTRA_PACKAGES:-}" ]; then packages="$packages $EXTRA_PACKAGES"; fi
 
