@@ -278,6 +278,8 @@ void TerminalPlatform::suspend() {
   put_terminal_back();
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);  // stopped here until continued
+  // The SIGCONT that continued us is served by taking the terminal here.
+  pending_continue = 0;
   note_signal_again(SIGTSTP);
   take_terminal(true);
   read_terminal_size();

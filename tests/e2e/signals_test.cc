@@ -240,6 +240,44 @@ TEST(Keys, CtrlZHandsTheTerminalBackAndTakesItAgain) {
   expect_terminal_restored(s);
 }
 
+// How often `what` stands in `text`.
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// Ctrl-Z under a shell with job control stops the tutor (SIGTSTP), and fg
+// continues it (SIGCONT): the terminal is taken again once, the keypad mode
+// and the cursor's shape sent once each.
+TEST(Keys, CtrlZAndFgTakeTheTerminalAgainOnce) {
+  TempDir dir;
+  add_content(dir, SCREEN_FILES);
+  SessionOptions options = tutor_in(dir);
+  options.program = "/bin/bash";
+  options.args = {"-c", "set -m; \"$0\"; echo waiting; read -r line; fg", TUTOR_BINARY};
+  PtySession s(options);
+  ASSERT_TEXT(s, QUESTION);
+  s.send("c ");
+  ASSERT_TEXT(s, "E2E MENU");
+  s.settle();
+  size_t before = s.output().size();
+  s.send("\x1a");
+  ASSERT_SCREEN(s, !s.alternate_screen() && s.contains("waiting"));
+  size_t stopped = s.output().size();
+  s.send("\r");
+  ASSERT_SCREEN(s, s.alternate_screen() && s.contains("E2E MENU"));
+  s.settle();
+  std::string resumed = s.output().substr(stopped);
+  EXPECT_EQ(occurrences(resumed, "\x1b[?1h\x1b="), 1) << testing::PrintToString(resumed);
+  EXPECT_EQ(occurrences(resumed, "\x1b[1 q"), 1) << testing::PrintToString(resumed);
+  // Given back once on the way to the stop.
+  EXPECT_EQ(occurrences(s.output().substr(before, stopped - before), "\x1b[?1l\x1b>"), 1);
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
 // A SIGWINCH that leaves the size as it was draws nothing; a change of size
 // still draws the screen anew.
 TEST(Window, ASignalWithoutAChangeOfSizeDrawsNothing) {
