@@ -15,12 +15,7 @@ uint8_t color_attributes[4];
 uint16_t color_adapter;
 uint16_t retrace_wait;
 
-uint8_t* text_ptr;
-uint8_t cur_attr;
-uint16_t resume_pending;
-uint16_t resume_offset;
-uint8_t resume_column;
-uint8_t cursor_placed;
+TUTOR_DRAWING_GLOBALS(TUTOR_DEFINE_GLOBAL)
 
 namespace {
 
@@ -189,12 +184,7 @@ void reset_console_state() {
   std::memcpy(color_attributes, COLOR, sizeof COLOR);
   color_adapter = 0;
   retrace_wait = 0;
-  text_ptr = nullptr;
-  cur_attr = CODE_COLOR_0;
-  resume_pending = 0;
-  resume_offset = 0;
-  resume_column = 0;
-  cursor_placed = 0;
+  TUTOR_DRAWING_GLOBALS(TUTOR_START_GLOBAL)
 }
 
 namespace {

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "console/compiled_text.h"
+#include "console/globals.h"
+
 namespace tutor {
 
 // Attribute sets of the four colour codes, indexed by code - 0x81.
@@ -11,12 +14,17 @@ extern uint8_t color_attributes[4];
 extern uint16_t color_adapter;  // 0 monochrome, 1 colour
 extern uint16_t retrace_wait;   // 1 while the display is on
 
-extern uint8_t* text_ptr;
-extern uint8_t cur_attr;
-extern uint16_t resume_pending;
-extern uint16_t resume_offset;
-extern uint8_t resume_column;
-extern uint8_t cursor_placed;
+// The drawing of a line, where a topic's play stands: the text read next,
+// the colour of the next character, a line stopped at a pause (and where it
+// goes on), and the in-page cursor placed since the last character.
+#define TUTOR_DRAWING_GLOBALS(X)     \
+  X(uint8_t*, text_ptr, nullptr)     \
+  X(uint8_t, cur_attr, CODE_COLOR_0) \
+  X(uint16_t, resume_pending, 0)     \
+  X(uint16_t, resume_offset, 0)      \
+  X(uint8_t, resume_column, 0)       \
+  X(uint8_t, cursor_placed, 0)
+TUTOR_DRAWING_GLOBALS(TUTOR_DECLARE_GLOBAL)
 
 // The active attribute set.
 uint8_t* active_attributes();

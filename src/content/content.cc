@@ -17,12 +17,7 @@ const uint8_t ScrambleKey[8] = {0x6B, 0xD2, 0x17, 0xA8, 0x3E, 0xC5, 0x90, 0x4D};
 
 // The starting values are set by reset_content_state, at load and at each reset.
 ContentFile* content_file;
-int key_index;
-bool content_cut;
-uint8_t compile_color;
-uint8_t* compile_limit;
-bool compile_overflow;
-void (*compile_hook)(CompileEvent event, int detail);
+TUTOR_COMPILER_GLOBALS(TUTOR_DEFINE_GLOBAL)
 
 namespace {
 
@@ -272,11 +267,7 @@ uint8_t* compile_screen_image() {
 
 void reset_content_state() {
   close_content_file();
-  key_index = 0;
-  compile_color = CODE_COLOR_0;
-  compile_limit = nullptr;
-  compile_overflow = false;
-  compile_hook = nullptr;
+  TUTOR_COMPILER_GLOBALS(TUTOR_START_GLOBAL)
   loading_image = false;
 }
 

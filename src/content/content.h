@@ -6,6 +6,7 @@
 
 #include "console/compiled_text.h"
 #include "console/errors.h"
+#include "console/globals.h"
 
 namespace tutor {
 
@@ -24,17 +25,7 @@ struct ContentFile {
   bool more;            // more bytes may come from content_files()
 };
 
-// Reader state.
 extern ContentFile* content_file;  // null when no file is open
-extern int key_index;
-// The open file holds more than MAX_CONTENT_BYTES; reading stopped there.
-extern bool content_cut;
-// The colour remembered while compiling (0x81..0x84).
-extern uint8_t compile_color;
-// Compiling never writes at or past this address; null means no limit is set.
-// What happens at the limit is up to the loader (cut for images, error for topics).
-extern uint8_t* compile_limit;
-extern bool compile_overflow;  // a byte was refused at the limit
 
 // Opens a content file through content_files(); ERROR_FILE_NOT_FOUND if it cannot.
 void open_content_file(const char* name);
@@ -90,7 +81,26 @@ enum CompileEvent {
   EVENT_TITLE_END,      // a title read; detail: 1 through its line end, 0 at end of file
   EVENT_CODES_DROPPED,  // a line dropped at a page start held codes, or changed the colour
 };
-extern void (*compile_hook)(CompileEvent event, int detail);
+using CompileHook = void (*)(CompileEvent event, int detail);
+
+// The reader's and the compiler's state:
+// - key_index: the position in the key of the next stored byte;
+// - content_cut: the open file holds more than MAX_CONTENT_BYTES, and reading
+//   stopped there;
+// - compile_color: the colour remembered while compiling (0x81..0x84);
+// - compile_limit: compiling never writes at or past this address; null means
+//   no limit is set. What happens at the limit is up to the loader (cut for
+//   images, error for topics);
+// - compile_overflow: a byte was refused at the limit;
+// - compile_hook: told of what the compiler does, where it is set.
+#define TUTOR_COMPILER_GLOBALS(X)         \
+  X(int, key_index, 0)                    \
+  X(bool, content_cut, false)             \
+  X(uint8_t, compile_color, CODE_COLOR_0) \
+  X(uint8_t*, compile_limit, nullptr)     \
+  X(bool, compile_overflow, false)        \
+  X(CompileHook, compile_hook, nullptr)
+TUTOR_COMPILER_GLOBALS(TUTOR_DECLARE_GLOBAL)
 
 // Back to the state at program start (closes the file, forgets the limit).
 void reset_content_state();

@@ -2,7 +2,6 @@
 #include "content/topic.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "console/console.h"
 #include "console/errors.h"
@@ -11,10 +10,7 @@
 namespace tutor {
 
 // All start as zero, as reset_topic_state leaves them.
-TocEntry toc[TOC_SIZE];
-char topic_title[TOPIC_TITLE_SIZE];
-TocEntry* cur_page;
-uint8_t* doc_base;
+TUTOR_TOC_GLOBALS(TUTOR_DEFINE_GLOBAL)
 
 namespace {
 
@@ -181,9 +177,7 @@ void release_topic() {
 
 void reset_topic_state() {
   release_topic();
-  std::memset(toc, 0, sizeof toc);
-  std::memset(topic_title, 0, sizeof topic_title);
-  cur_page = nullptr;
+  TUTOR_TOC_GLOBALS(TUTOR_START_GLOBAL)
   search_line_start = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/compiled_text.h"
+#include "console/globals.h"
 
 namespace tutor {
 
@@ -11,12 +12,19 @@ struct TocEntry {
   uint16_t kind;
   uint8_t* text;  // the page's CODE_END_PAGE byte; null in the end mark
   char title[PAGE_TITLE_SIZE];
+  bool operator==(const TocEntry&) const = default;
 };
+using TocTable = TocEntry[TOC_SIZE];
+using TopicTitle = char[TOPIC_TITLE_SIZE];
 
-extern TocEntry toc[TOC_SIZE];
-extern char topic_title[TOPIC_TITLE_SIZE];
-extern TocEntry* cur_page;  // null: no entry (before entry 0)
-extern uint8_t* doc_base;
+// The loaded topic: its table of contents, its title, the page at hand (null:
+// no entry, before entry 0) and its document block (the reset releases it).
+#define TUTOR_TOC_GLOBALS(X)      \
+  X(TocTable, toc, {})            \
+  X(TopicTitle, topic_title, {})  \
+  X(TocEntry*, cur_page, nullptr) \
+  X(uint8_t*, doc_base, nullptr)
+TUTOR_TOC_GLOBALS(TUTOR_DECLARE_GLOBAL)
 
 // Compiles the topic open as content_file into doc_base, toc and topic_title.
 void load_topic();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "console/console.h"
@@ -13,78 +12,13 @@
 namespace tutor {
 namespace {
 
-// Every global a snapshot keeps, as one value.
-struct Globals {
-  TocEntry toc[TOC_SIZE];
-  char topic_title[TOPIC_TITLE_SIZE];
-  TocEntry* cur_page;
-  uint8_t* doc_base;
-  uint8_t* text_ptr;
-  uint8_t cur_attr;
-  uint16_t resume_pending;
-  uint16_t resume_offset;
-  uint8_t resume_column;
-  uint8_t cursor_placed;
-  int key_index;
-  bool content_cut;
-  uint8_t compile_color;
-  uint8_t* compile_limit;
-  bool compile_overflow;
-  void (*compile_hook)(CompileEvent, int);
-};
-
-Globals globals_now() {
-  Globals g{};
-  std::memcpy(g.toc, toc, sizeof toc);
-  std::memcpy(g.topic_title, topic_title, sizeof topic_title);
-  g.cur_page = cur_page;
-  g.doc_base = doc_base;
-  g.text_ptr = text_ptr;
-  g.cur_attr = cur_attr;
-  g.resume_pending = resume_pending;
-  g.resume_offset = resume_offset;
-  g.resume_column = resume_column;
-  g.cursor_placed = cursor_placed;
-  g.key_index = key_index;
-  g.content_cut = content_cut;
-  g.compile_color = compile_color;
-  g.compile_limit = compile_limit;
-  g.compile_overflow = compile_overflow;
-  g.compile_hook = compile_hook;
-  return g;
-}
-
-bool same_toc(const TocEntry* a, const TocEntry* b) {
-  for (int i = 0; i < TOC_SIZE; i++) {
-    if (a[i].kind != b[i].kind || a[i].text != b[i].text ||
-        std::memcmp(a[i].title, b[i].title, sizeof a[i].title) != 0)
-      return false;
-  }
-  return true;
-}
-
 // The globals that differ between two moments, by name.
-std::string differences(const Globals& a, const Globals& b) {
+std::string differences(const TopicGlobals& a, const TopicGlobals& b) {
   std::string names;
-  auto check = [&names](bool same, const char* name) {
-    if (!same) names += std::string(names.empty() ? "" : ", ") + name;
-  };
-  check(same_toc(a.toc, b.toc), "toc");
-  check(std::memcmp(a.topic_title, b.topic_title, sizeof a.topic_title) == 0, "topic_title");
-  check(a.cur_page == b.cur_page, "cur_page");
-  check(a.doc_base == b.doc_base, "doc_base");
-  check(a.text_ptr == b.text_ptr, "text_ptr");
-  check(a.cur_attr == b.cur_attr, "cur_attr");
-  check(a.resume_pending == b.resume_pending, "resume_pending");
-  check(a.resume_offset == b.resume_offset, "resume_offset");
-  check(a.resume_column == b.resume_column, "resume_column");
-  check(a.cursor_placed == b.cursor_placed, "cursor_placed");
-  check(a.key_index == b.key_index, "key_index");
-  check(a.content_cut == b.content_cut, "content_cut");
-  check(a.compile_color == b.compile_color, "compile_color");
-  check(a.compile_limit == b.compile_limit, "compile_limit");
-  check(a.compile_overflow == b.compile_overflow, "compile_overflow");
-  check(a.compile_hook == b.compile_hook, "compile_hook");
+#define TUTOR_NAME_IF_CHANGED(type, name, start) \
+  if (!same_global<type>(a.name, b.name)) names += std::string(names.empty() ? "" : ", ") + #name;
+  TUTOR_TOPIC_GLOBALS(TUTOR_NAME_IF_CHANGED)
+#undef TUTOR_NAME_IF_CHANGED
   return names;
 }
 
@@ -133,7 +67,7 @@ TEST(TopicSnapshot, APlayStoppedAtAPauseOrWaitGoesOnAfterAnotherTextIsCheckedAsi
     compile_limit = doc_base + 1;
     compile_overflow = true;
     content_cut = true;
-    const Globals before = globals_now();
+    const TopicGlobals before = topic_globals_now();
 
     try {
       TopicSnapshot kept;
@@ -147,7 +81,7 @@ TEST(TopicSnapshot, APlayStoppedAtAPauseOrWaitGoesOnAfterAnotherTextIsCheckedAsi
       }
     } catch (const ProgramExit&) {
     }
-    EXPECT_EQ(differences(before, globals_now()), "");
+    EXPECT_EQ(differences(before, topic_globals_now()), "");
 
     // The play goes on: "cd" where the pause stopped, or on the next row
     // after the wait, in colour 2.
