@@ -10,6 +10,7 @@
 #include "console/keyboard.h"
 #include "content/topic.h"
 #include "platform/content_files.h"
+#include "platform/shown_text.h"
 
 namespace tutor {
 
@@ -100,7 +101,7 @@ void open_content_file(const char* name) {
   close_content_file();
   std::string why;
   ContentFiles* files = content_files();
-  if (!files) internal_error(ERROR_FILE_NOT_FOUND, std::string(name) + " not found");
+  if (!files) internal_error(ERROR_FILE_NOT_FOUND, shown_text(name) + " not found");
   if (!files->open(name, &why)) internal_error(ERROR_FILE_NOT_FOUND, why);
   open_file = ContentFile{read_buffer, read_buffer, 0, true};
   reading_files = true;
@@ -128,7 +129,7 @@ void close_content_file() {
 
 void content_error(ErrorCode code) {
   if (open_name.empty()) internal_error(code);
-  internal_error(code, open_name + ": " + error_text(code));
+  internal_error(code, shown_text(open_name) + ": " + error_text(code));
 }
 
 size_t content_offset() {

@@ -122,6 +122,26 @@ TEST(StoredForm, AFileThatCannotBeReadEndsTheProgramAndSaysWhy) {
   }
 }
 
+// A content file's name in a message shows its control bytes: no escape
+// acts on the terminal, no newline splits the message.
+TEST(StoredForm, ANameInAMessageShowsItsControlBytes) {
+  {
+    FakeSession s;
+    Files dir;
+    dir.write("T\x1b[2J\n", "x");
+    open_content_file("T\x1b[2J\n");
+    EXPECT_THROW(content_error(ERROR_PREMATURE_END), ProgramExit);
+    EXPECT_TRUE(s.fake.stderr_text.starts_with("tutor: T<0x1b>[2J<0x0a>: ")) << s.fake.stderr_text;
+    EXPECT_EQ(s.fake.stderr_text.find('\x1b'), std::string::npos);
+  }
+  {
+    FakeSession s;
+    set_content_files(nullptr);
+    EXPECT_THROW(open_content_file("T\x1b"), ProgramExit);
+    EXPECT_EQ(s.fake.stderr_text, "tutor: T<0x1b> not found\n");
+  }
+}
+
 TEST(StoredForm, ReadingStopsAtTheLimitOfAFile) {
   FakeSession s;
   Files dir;

@@ -73,8 +73,8 @@ bool LinuxContentFiles::open(const char* name, std::string* why) {
   const std::string& from = folder();
   if (from.empty()) {
     std::string looked;
-    for (const std::string& f : folders_) looked += (looked.empty() ? "" : ", ") + f;
-    *why = std::string(name) + " not found in " + looked;
+    for (const std::string& f : folders_) looked += (looked.empty() ? "" : ", ") + shown_text(f);
+    *why = shown_text(name) + " not found in " + looked;
     return false;
   }
   std::string path = path_in(from, name);
@@ -83,9 +83,9 @@ bool LinuxContentFiles::open(const char* name, std::string* why) {
   fd_ = open_regular_file(path, &reason, &missing);
   if (fd_ >= 0) return true;
   if (missing) {
-    *why = std::string(name) + " not found in " + from;
+    *why = shown_text(name) + " not found in " + shown_text(from);
   } else {
-    *why = path + ": " + reason;
+    *why = shown_text(path) + ": " + reason;
   }
   return false;
 }

@@ -74,5 +74,28 @@ TEST(LookUp, FoundNowhereNamesEachFolderAndTheWayToTheBundledTutorial) {
   EXPECT_NE(why.find("INTRO not found in " + folders[0]), std::string::npos) << why;
 }
 
+// A folder whose name holds an escape and a newline: named in a message, it
+// must neither act on the terminal nor split the message.
+TEST(ContentFiles, MessagesShowTheControlBytesOfTheirNames) {
+  TempDir dir;
+  const std::string folder = dir.file("a\x1b[2Jb\nc");
+  const std::string shown = dir.file("a<0x1b>[2Jb<0x0a>c");
+  std::filesystem::create_directory(folder);
+  dir.write("a\x1b[2Jb\nc/LOGO.SCR", "");
+  std::filesystem::create_directory(folder + "/ORDER");
+  LinuxContentFiles files({folder});
+  std::string why;
+
+  EXPECT_FALSE(files.open("INTRO", &why));
+  EXPECT_EQ(why, "INTRO not found in " + shown);
+  EXPECT_FALSE(files.open("ORDER", &why));
+  EXPECT_EQ(why, shown + "/ORDER: Is a directory");
+
+  // No folder holds the tutorial: each is named.
+  LinuxContentFiles nowhere({folder + "/ORDER", folder + "\x07"});
+  EXPECT_FALSE(nowhere.open("INTRO", &why));
+  EXPECT_EQ(why, "INTRO not found in " + shown + "/ORDER, " + shown + "<0x07>");
+}
+
 }  // namespace
 }  // namespace tutor

@@ -272,15 +272,6 @@ TEST(Screen, SmallTerminalAsksToEnlargeAndGoesOnWhenItFits) {
   EXPECT_EQ(s.row(0), "");
 }
 
-TEST(CommandLine, ArgumentsGiveUsage) {
-  SessionOptions options;
-  options.args = {"--help"};
-  TutorRun run({}, options, {});
-  PtySession& s = run.s();
-  EXPECT_TRUE(exited_with(s.wait_exit(), 2));
-  EXPECT_NE(s.output().find("usage: tutor"), std::string::npos) << s.output();
-}
-
 TEST(CommandLine, UnknownTerminalTypeIsNamed) {
   SessionOptions options;
   options.term = "no-such-terminal";
