@@ -215,6 +215,73 @@ TEST(BundledGlossary, LptEntryNamesThePrintSpooler) {
   EXPECT_NE(entry.find("print spooler"), std::string::npos) << s.dump();
 }
 
+// A design topic's download page, played to its end with COM1 a file and
+// with COM1 in a folder that is not there: its finished screen begins with
+// the line that holds the block, and the file gets the design framed as the
+// tutorial says (STX, its lines separated by NUL, ETX).
+struct BundledDownload {
+  const char* name;
+  const char* key;
+  const char* design;  // the design's first line
+};
+void PrintTo(const BundledDownload& d, std::ostream* out) { *out << d.name; }
+
+class BundledDownloads : public testing::TestWithParam<BundledDownload> {};
+
+// The number of the page whose directory entry holds `title`, or 0.
+int directory_page(const PtySession& s, const std::string& title) {
+  auto [row, column] = s.find(title);
+  if (row < 0) return 0;
+  return column < 39 ? row - 3 : row - 3 + 19;
+}
+
+TEST_P(BundledDownloads, SendsTheFramedDesignAndEndsOnItsSendingLine) {
+  const std::string sending_line = "Sending the ";
+  for (bool port_there : {true, false}) {
+    SCOPED_TRACE(port_there ? "COM1 a file" : "COM1 in a missing folder");
+    TempDir devices;
+    std::string port = devices.file(port_there ? "com1" : "no-folder/com1");
+    SessionOptions options = bundled_tutorial();
+    options.env = {{"TUTOR_COM1", port}};
+    PtySession s(options);
+    ASSERT_NO_FATAL_FAILURE(colour_to_menu(s));
+    s.send(GetParam().key);
+    ASSERT_SCREEN(s, header_page(s) == 1);
+    s.send("g");
+    ASSERT_TEXT(s, "DIRECTORY");
+    int page = directory_page(s, "Sending the design");
+    ASSERT_GT(page, 1) << s.dump();
+    s.send(std::to_string(page) + "\r");
+    ASSERT_TEXT(s, "press Enter to send");
+    s.send("\r");
+    if (port_there) {
+      ASSERT_TEXT(s, "This is the end of the");
+      EXPECT_TRUE(s.contains("The design has been sent.")) << s.dump();
+      std::string sent = read_file(port);
+      ASSERT_GE(sent.size(), 2u);
+      EXPECT_EQ(sent.front(), '\x02');
+      EXPECT_EQ(sent.back(), '\x03');
+      EXPECT_EQ(sent.find('\n'), std::string::npos);
+      std::string first_line = std::string("\x02") + GetParam().design + '\0';
+      EXPECT_EQ(sent.compare(0, first_line.size(), first_line), 0) << sent;
+      EXPECT_NE(sent.find(std::string(1, '\0') + "END OF DESIGN\x03"), std::string::npos) << sent;
+    } else {
+      ASSERT_TEXT(s, "Error -- download not completed.");
+    }
+    // The page's first line has scrolled off; the screen reads from the
+    // block's line.
+    ASSERT_SCREEN(s, s.row(2).rfind(sending_line, 0) == 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tutorial, BundledDownloads,
+    testing::Values(BundledDownload{"LOGICDES", "2", "DESIGN  TWO-BIT COMPARATOR"},
+                    BundledDownload{"ALARMDES", "3", "DESIGN  ALARM CONTROLLER"}),
+    [](const testing::TestParamInfo<BundledDownload>& info) {
+      return std::string(info.param.name);
+    });
+
 INSTANTIATE_TEST_SUITE_P(Tutorial, BundledTopics,
                          testing::Values(BundledTopic{"INTRO", "1"}, BundledTopic{"LOGICDES", "2"},
                                          BundledTopic{"ALARMDES", "3"},
