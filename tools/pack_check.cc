@@ -12,6 +12,7 @@
 #include "console/compiled_text.h"
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/keyboard.h"
 #include "content/compile_text.h"
 #include "content/content.h"
 #include "content/topic.h"
@@ -28,6 +29,7 @@ std::string char_name(int c) {
     case '\t': return "tab";
     case '\r': return "carriage return";
     case '\n': return "line end";
+    case ' ': return "space";
     case -1: return "end of file";
     default: break;
   }
@@ -37,6 +39,21 @@ std::string char_name(int c) {
   else
     std::snprintf(text, sizeof text, "control character 0x%02X", c);
   return text;
+}
+
+// The pairs after a "~" that the compiler takes as a code, in either case.
+bool is_code_pair(char first, char second) {
+  int a = to_upper(static_cast<uint8_t>(first));
+  int b = to_upper(static_cast<uint8_t>(second));
+  switch (a) {
+    case 'C': return b >= '0' && b <= '3';
+    case 'P': return b >= '1' && b <= '4';
+    case 'S': return b >= '1' && b <= '3';
+    case 'T': return b == 'X';
+    case 'W': return b == 'I';
+    case 'E': return b == 'T';
+    default: return false;
+  }
 }
 
 class Checker;
@@ -121,6 +138,7 @@ class Checker {
         break;
       case EVENT_PAGE_TITLE:
         phase_ = IN_PAGE_TITLE;
+        title_start_ = last;
         page_begun();
         if (!is_visible(detail))
           warn(last, "page title begins with an invisible character (" + char_name(detail) + ")");
@@ -138,6 +156,8 @@ class Checker {
         break;
       case EVENT_TITLE_END:
         title_at_eof_ = detail == 0;
+        if (phase_ == IN_TOPIC_TITLE) look_at_title(0, TOPIC_TITLE_SIZE - 1, "topic");
+        if (phase_ == IN_PAGE_TITLE) look_at_title(title_start_, PAGE_TITLE_SIZE - 1, "page");
         if (phase_ == IN_TOPIC_TITLE && !title_at_eof_) phase_ = AFTER_TOPIC_TITLE;
         if (phase_ == IN_PAGE_TITLE && !title_at_eof_) phase_ = IN_PAGE;
         break;
@@ -225,6 +245,19 @@ class Checker {
     error(body,
           "no page header (~S1, ~S2 or ~S3): the tutor cannot play this topic, its menu key "
           "only beeps");
+  }
+
+  // A title is plain text: a code in the part of it that is kept shows as
+  // its three characters.
+  void look_at_title(size_t start, size_t size, const char* what) {
+    std::string_view title = markup_.substr(std::min(start, markup_.size()), size);
+    title = title.substr(0, title.find('\n'));
+    for (size_t i = title.find('~'); i != std::string_view::npos && i + 2 < title.size();
+         i = title.find('~', i + 1)) {
+      if (!is_code_pair(title[i + 1], title[i + 2])) continue;
+      warn(start + i, "'" + std::string(title.substr(i, 3)) + "' in a " + what +
+                          " title is shown as its three characters, not carried out");
+    }
   }
 
   void unknown_code(size_t tilde, int read) {
@@ -318,6 +351,7 @@ class Checker {
   long first_refused_ = -1;
   std::vector<size_t> header_offsets_;
   Phase phase_ = IN_TOPIC_TITLE;
+  size_t title_start_ = 0;  // where the page title being read begins
   bool title_at_eof_ = false;
   const uint8_t* base_ = nullptr;  // the block being compiled
   std::vector<size_t> source_;     // the markup offset of each byte of the block

@@ -129,8 +129,29 @@ TEST(PackCheck, Findings) {
       {"header in an image", "top\nb~S1 x\n",
        "2:2: warning: page header in a screen image compiles to nothing\n", true},
       {"image over its block", lines_of(30, (std::string(80, 'x') + "\n").c_str()),
+       "26:1: warning: screen image line 26 is past the 25th: it is never shown\n"
        "26:30: error: screen image longer than its block of 2054 compiled bytes: the rest is cut\n",
        true},
+      // Blank lines past the 25th show nothing either way.
+      {"image of 25 lines and blank ones", lines_of(25, "x\n") + "\n\n", "", true},
+      {"image past 25 lines", lines_of(25, "x\n") + "\n~C1\nlast\n",
+       "27:1: warning: screen image line 27 is past the 25th: it is never shown\n", true},
+      {"transmit too far right for its failure message",
+       "T\n~S1 A\n~C1" + std::string(47, 'a') + "~TX\nd\n~ET\n" + std::string(48, 'b') +
+           "~TX\nd\n~ET\n",
+       "6:49: warning: ~TX at column 49 of its row: a failed download's \"Error -- download not "
+       "completed.\" would not fit on the row; ~TX must stand at column 48 or left of it\n"},
+      {"codes in titles",
+       "Topic ~C1\n~S1 A ~wi b ~Cx ~P\nx\n~S2 " + std::string(33, 'c') + "~C2\ny~P1\n",
+       "1:7: warning: '~C1' in a topic title is shown as its three characters, not carried out\n"
+       "2:7: warning: '~wi' in a page title is shown as its three characters, not carried out\n"
+       "4:40: warning: page title longer than 35 characters is cut\n"},
+      {"page with no text", "T\n~S1 A\n\n  ~P1\n~S1 B\nx\n",
+       "2:1: warning: page with no text: nothing visible before the next page header\n"
+       "4:1: warning: a line with no visible character at a page start is dropped with its "
+       "codes\n"},
+      {"space after a tilde", "T\n~S1 A\nx~ 1\n",
+       "3:2: warning: '~' followed by space and '1' is no code and is dropped\n"},
   };
   for (const Case& c : cases) {
     std::string expected;

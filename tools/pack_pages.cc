@@ -9,6 +9,11 @@ namespace tutor {
 
 namespace {
 
+// What a failed download writes at the place of ~TX; with the space after
+// it the message takes 33 columns.
+constexpr const char TX_FAILURE[] = "Error -- download not completed.";
+constexpr int TX_FAILURE_COLUMNS = sizeof TX_FAILURE;
+
 struct Rows {
   int count = 0;            // rows the text takes as it plays
   bool display_on = false;  // a wait or pause shows the page before its end
@@ -66,6 +71,7 @@ Rows look_at_lines(const CompiledView& v, size_t begin, size_t end, uint16_t kin
                    const AddFinding& add) {
   Rows rows;
   bool sending = false;
+  bool past_rows_told = false;
   for (size_t i = begin; i < end;) {
     if (sending) {
       while (i < end && v.base[i] != CODE_TX_END) i++;
@@ -74,6 +80,13 @@ Rows look_at_lines(const CompiledView& v, size_t begin, size_t end, uint16_t kin
       if (i >= end) break;
     }
     rows.count++;
+    // An image shows its first 25 lines, one to a row.
+    if (!page && !past_rows_told && rows.count > SCREEN_ROWS && v.base[i] != CODE_END_LINE) {
+      warn(add, line_begin(v.markup, v.source_of(i)),
+           "screen image line " + std::to_string(rows.count) + " is past the " +
+               std::to_string(SCREEN_ROWS) + "th: it is never shown");
+      past_rows_told = true;
+    }
     if (page && kind == KIND_S1 && rows.count == S1_TEXT_ROWS + 1) {
       warn(add, line_begin(v.markup, v.source_of(i)),
            "S1 page longer than " + std::to_string(S1_TEXT_ROWS) + " lines: the rest is not shown");
@@ -118,6 +131,16 @@ void look_at_transmits(const CompiledView& v, size_t begin, size_t end, bool s3_
            "transmit block on an S3 page: its data lines are sent with the colour byte "
            "that begins each, cut to 0x01 to 0x04 on the 7-bit line, and scrolling shows "
            "them as text");
+    // A failed download writes its message where ~TX stands in the row.
+    size_t line_start = i;
+    while (line_start > begin && v.base[line_start - 1] != CODE_END_LINE) line_start--;
+    int column = 0;
+    for (size_t j = line_start; j < i; j++) column += is_kept(v.base[j]) ? 1 : 0;
+    if (column + TX_FAILURE_COLUMNS > SCREEN_COLS)
+      warn(add, v.source_of(i),
+           "~TX at column " + std::to_string(column + 1) + " of its row: a failed download's \"" +
+               TX_FAILURE + "\" would not fit on the row; ~TX must stand at column " +
+               std::to_string(SCREEN_COLS - TX_FAILURE_COLUMNS + 1) + " or left of it");
     size_t line_end = i;
     while (line_end < end && v.base[line_end] != CODE_END_LINE) line_end++;
     for (size_t j = i + 1; j < line_end; j++) {
@@ -145,6 +168,10 @@ size_t CompiledView::source_of(size_t i) const {
 }
 
 void look_at_page(const CompiledView& view, const PageSpan& page, const AddFinding& add) {
+  if (page.begin >= page.end) {
+    warn(add, page.header, "page with no text: nothing visible before the next page header");
+    return;
+  }
   Rows rows = look_at_lines(view, page.begin, page.end, page.kind, true, add);
   look_at_transmits(view, page.begin, page.end, page.kind == KIND_S3, add);
   // Drawn with the display off, such a page is first seen after the
