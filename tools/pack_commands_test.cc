@@ -89,35 +89,108 @@ TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
   write("src.txt", "T\n");
   Outcome unwritable = pack({"decode", path("src.txt"), path("no-dir/DEST")});
   EXPECT_EQ(unwritable.status, 1);
-  EXPECT_EQ(unwritable.err,
-            "tutor-pack: cannot write " + path("no-dir/DEST") + ": No such file or directory\n");
+  EXPECT_EQ(unwritable.err, "tutor-pack: cannot create regular file " + path("no-dir/DEST") +
+                                ": No such file or directory\n");
 
   Outcome unreadable = pack({"check", path("none.txt")});
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_NE(unreadable.err.find("cannot read " + path("none.txt")), std::string::npos);
 }
 
-TEST(PackCommandLine, BadCommandLinesGiveUsage) {
-  const std::vector<std::string> bad[] = {
-      {},
-      {"encode"},
-      {"encode", "a"},
-      {"decode", "a", "b", "c"},
-      {"pack", "a", "b"},
-      {"check"},
-      {"check", "--image", "--topic", "f"},
-      {"check", "--fast", "f"},
-      {"show"},
-      {"show", "a", "b"},
+TEST(PackCommandLine, BadCommandLinesNameTheProblemAndGiveTheCommandsUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;  // the first line, or empty when the usage comes first
+    std::string usage;    // the usage's first line, after "usage: tutor-pack "
+  } cases[] = {
+      {{}, "", "encode [--image|--topic]"},
+      {{"encode"}, "", "encode [--image|--topic]"},
+      {{"encode", "a"}, "", "encode [--image|--topic]"},
+      {{"encode", "--stored", "a", "b"}, "tutor-pack: --stored is not for encode", "encode "},
+      {{"decode", "a", "b", "c"}, "", "decode [--] SRC DEST"},
+      {{"decode", "--image", "a", "b"}, "tutor-pack: unknown option \"--image\"", "decode "},
+      {{"pack", "a", "b"}, "tutor-pack: unknown command \"pack\"", "encode [--image|--topic]"},
+      {{"--bogus"}, "tutor-pack: unknown option \"--bogus\"", "encode [--image|--topic]"},
+      {{"check"}, "", "check "},
+      {{"check", "--image", "--topic", "f"},
+       "tutor-pack: --image and --topic exclude each other",
+       "check "},
+      {{"check", "--fast", "f"}, "tutor-pack: unknown option \"--fast\"", "check "},
+      {{"check", "-x", "--", "f"}, "tutor-pack: unknown option \"-x\"", "check "},
+      // An option's control bytes are shown, not sent.
+      {{"show", "--a\x1b[2Jb\n"}, "tutor-pack: unknown option \"--a<0x1b>[2Jb<0x0a>\"", "show "},
+      {{"show"}, "", "show "},
+      {{"show", "a", "b"}, "", "show "},
   };
-  for (const auto& args : bad) {
-    Outcome r = pack(args);
-    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_EQ(r.err.rfind("usage: tutor-pack", 0), 0u);
+  for (const Case& c : cases) {
+    std::string name = c.args.empty() ? "(none)" : c.args[0] + " " + c.problem;
+    Outcome r = pack(c.args);
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.out, "") << name;
+    std::string expected = c.problem.empty() ? "" : c.problem + "\n";
+    expected += "usage: tutor-pack " + c.usage;
+    EXPECT_EQ(r.err.substr(0, expected.size()), expected) << name << "\n" << r.err;
   }
-  Outcome help = pack({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: tutor-pack", 0), 0u);
+}
+
+// --help answers on standard output; "--" ends the options, so that a file
+// may begin with "-".
+TEST_F(PackFiles, HelpAndTheEndOfOptions) {
+  for (const char* command : {"encode", "decode", "check", "show"}) {
+    Outcome help = pack({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out.rfind(std::string("usage: tutor-pack ") + command, 0), 0u) << command;
+    EXPECT_EQ(help.err, "") << command;
+  }
+  Outcome all = pack({"--help"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_NE(all.out.find("tutor-pack play"), std::string::npos);
+
+  write("-x.txt", "T\n~S1 A\nx\n");
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  EXPECT_EQ(pack({"check", "--", "-x.txt"}).status, 0);
+  EXPECT_EQ(pack({"encode", "--", "-x.txt", "--help"}).status, 0);
+  EXPECT_EQ(pack({"check", "-x.txt"}).status, 2);
+  fs::current_path(before);
+  EXPECT_EQ(read("--help"), encode_text("T\n~S1 A\nx\n"));
+}
+
+// A screen image is not packed under a topic's name, nor a topic under an
+// image's, unless an option says which is meant.
+TEST_F(PackFiles, EncodeRefusesNamesThatDisagree) {
+  struct Case {
+    const char* src;
+    const char* dest;
+    std::vector<std::string> options;
+    int status;
+  } cases[] = {
+      {"MENU.SCR.txt", "INTRO", {}, 2},
+      {"intro.txt", "LOGO.SCR", {}, 2},
+      {"MENU.SCR.txt", "INTRO", {"--image"}, 0},
+      {"MENU.SCR.txt", "MENU.SCR", {}, 0},
+      {"menu.txt", "INTRO", {}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string name = std::string(c.src) + " " + c.dest;
+    write(c.src, "T\n~S1 A\nx\n");
+    fs::remove(path(c.dest));
+    std::vector<std::string> args = {"encode"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(path(c.src));
+    args.push_back(path(c.dest));
+    Outcome r = pack(args);
+    EXPECT_EQ(r.status, c.status) << name << ": " << r.err;
+    EXPECT_EQ(fs::exists(path(c.dest)), c.status == 0) << name;
+    if (c.status == 2) {
+      bool image_first = std::string(c.src).find(".SCR") != std::string::npos;
+      EXPECT_EQ(r.err, "tutor-pack: " + path(c.src) + " is named as a " +
+                           (image_first ? "screen image" : "topic") + " and " + path(c.dest) +
+                           " as a " + (image_first ? "topic" : "screen image") +
+                           "; give --image or --topic to say which is meant\n")
+          << name;
+    }
+  }
 }
 
 TEST_F(PackFiles, EncodeRefusesWhatCheckRejectsAndWritesNothing) {

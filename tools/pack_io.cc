@@ -13,6 +13,7 @@
 
 #include "content/content.h"
 #include "linux/linux_content.h"
+#include "platform/shown_text.h"
 
 namespace tutor {
 
@@ -42,41 +43,57 @@ bool write_all(int fd, const std::string& data) {
   return true;
 }
 
-// Opens `path` with `flags` and writes `data` to it; gives 0 or the errno.
-int write_in_place(const std::string& path, int flags, const std::string& data) {
+// Why DEST was not written, in the words cp uses: `form` holds %s where the
+// name goes, and `error` is the errno, or 0 where the form says it all.
+struct WriteFault {
+  const char* form = nullptr;  // null: written
+  int error = 0;
+};
+constexpr WriteFault WRITTEN{};
+
+WriteFault fault(const char* form, int error) { return {form, error}; }
+const char CANNOT_OPEN[] = "cannot open %s for writing";
+const char CANNOT_CREATE[] = "cannot create regular file %s";
+const char ERROR_WRITING[] = "error writing %s";
+
+// Opens `path` with `flags` and writes `data` to it.
+WriteFault write_in_place(const std::string& path, int flags, const std::string& data) {
   int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
-  if (fd < 0) return errno;
+  if (fd < 0) return fault(CANNOT_OPEN, errno);
   int error = write_all(fd, data) ? 0 : errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  return error;
+  return error ? fault(ERROR_WRITING, error) : WRITTEN;
 }
-
-// write_by_rename could not make a file that stands for the old one.
-constexpr int CANNOT_REPLACE = -1;
 
 // Writes a new file beside `path` and renames it over `path`, whole or not
 // at all. `existing`, when given, is the file it replaces, whose mode and
-// owner it takes. Gives 0, the errno, or CANNOT_REPLACE where the folder
+// owner it takes; *cannot_replace is set instead of a fault where the folder
 // takes no new file or the new file cannot have the old one's owner.
-int write_by_rename(const std::string& path, const struct stat* existing, const std::string& data) {
+WriteFault write_by_rename(const std::string& path, const struct stat* existing,
+                           const std::string& data, bool* cannot_replace) {
+  const char* cannot = existing ? CANNOT_OPEN : CANNOT_CREATE;
   std::string temp = path + ".XXXXXX";
   int fd = mkstemp(temp.data());
-  if (fd < 0) return existing && (errno == EACCES || errno == EPERM) ? CANNOT_REPLACE : errno;
-  int error = 0;
+  if (fd < 0) {
+    if (existing && (errno == EACCES || errno == EPERM)) *cannot_replace = true;
+    return fault(cannot, errno);
+  }
+  WriteFault result;
   if (!existing) {
     mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) error = errno;
+    if (fchmod(fd, 0666 & ~mask) != 0) result = fault(cannot, errno);
   } else if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-    error = CANNOT_REPLACE;
+    *cannot_replace = true;
+    result = fault(cannot, errno);
   } else if (fchmod(fd, existing->st_mode & 07777) != 0) {
-    error = errno;
+    result = fault(cannot, errno);
   }
-  if (error == 0 && !write_all(fd, data)) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temp.c_str());
-  return error;
+  if (!result.form && !write_all(fd, data)) result = fault(ERROR_WRITING, errno);
+  if (close(fd) != 0 && !result.form) result = fault(ERROR_WRITING, errno);
+  if (!result.form && std::rename(temp.c_str(), path.c_str()) != 0) result = fault(cannot, errno);
+  if (result.form) unlink(temp.c_str());
+  return result;
 }
 
 // The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N
@@ -95,23 +112,26 @@ int own_descriptor(const std::string& path) {
 
 // Writes `data` to `path` as cp writes a file: through a symbolic link to its
 // target, into a device or FIFO as a stream, into a regular file keeping its
-// mode, owner and other links. Gives 0 or the errno.
-int write_file(const std::string& path, const std::string& data) {
+// mode, owner and other links.
+WriteFault write_file(const std::string& path, const std::string& data) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT) return errno;
+    if (errno != ENOENT) return fault("cannot stat %s", errno);
     // A link to nothing is not replaced by a file.
-    if (lstat(path.c_str(), &st) == 0) return ENOENT;
-    return write_by_rename(path, nullptr, data);
+    if (lstat(path.c_str(), &st) == 0) return fault("not writing through dangling symlink %s", 0);
+    bool unused = false;
+    return write_by_rename(path, nullptr, data, &unused);
   }
-  // A device, a FIFO, or a folder, which refuses to be opened so.
+  if (S_ISDIR(st.st_mode)) return fault("cannot overwrite directory %s with non-directory", 0);
+  // A device or a FIFO.
   if (!S_ISREG(st.st_mode)) return write_in_place(path, 0, data);
   // Another link shares the file: it must see the new bytes.
   if (st.st_nlink > 1) return write_in_place(path, O_TRUNC, data);
   char target[PATH_MAX];
-  if (!realpath(path.c_str(), target)) return errno;
-  int error = write_by_rename(target, &st, data);
-  return error == CANNOT_REPLACE ? write_in_place(target, O_TRUNC, data) : error;
+  if (!realpath(path.c_str(), target)) return fault("cannot stat %s", errno);
+  bool cannot_replace = false;
+  WriteFault result = write_by_rename(target, &st, data, &cannot_replace);
+  return cannot_replace ? write_in_place(target, O_TRUNC, data) : result;
 }
 
 }  // namespace
@@ -139,15 +159,18 @@ bool read_input(const std::string& path, PackStreams& io, std::string& data) {
 
 bool write_output(const std::string& path, const std::string& data, PackStreams& io) {
   int fd = path == "-" ? 1 : own_descriptor(path);
-  int error = 0;
+  WriteFault result;
   if (fd == 1)
     io.out += data;
   else if (fd >= 0)
-    error = write_all(fd, data) ? 0 : errno;
+    result = write_all(fd, data) ? WRITTEN : fault(ERROR_WRITING, errno);
   else
-    error = write_file(path, data);
-  if (error == 0) return true;
-  io.err += "tutor-pack: cannot write " + path + ": " + std::strerror(error) + "\n";
+    result = write_file(path, data);
+  if (!result.form) return true;
+  std::string text = result.form;
+  text.replace(text.find("%s"), 2, display_name(path));
+  if (result.error) text += std::string(": ") + std::strerror(result.error);
+  io.err += "tutor-pack: " + text + "\n";
   return false;
 }
 
@@ -158,6 +181,8 @@ void flush_messages(PackStreams& io) {
   io.err.clear();
 }
 
-std::string display_name(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+std::string display_name(const std::string& path) {
+  return path == "-" ? "<stdin>" : shown_text(path);
+}
 
 }  // namespace tutor

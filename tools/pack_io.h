@@ -23,10 +23,11 @@ void flush_messages(PackStreams& io);
 bool read_input(const std::string& path, PackStreams& io, std::string& data);
 
 // Writes `data` to `path` ("-" is io.out) whole or not at all; on failure
-// names the file and the reason in io.err and gives false.
+// says why in io.err, in the words cp uses, and gives false.
 bool write_output(const std::string& path, const std::string& data, PackStreams& io);
 
-// The name of `path` in messages: "<stdin>" for "-".
+// The name of `path` in messages: "<stdin>" for "-", else the path with its
+// control bytes shown and cut as shown_text does.
 std::string display_name(const std::string& path);
 
 }  // namespace tutor

@@ -35,28 +35,31 @@ struct PlayOptions {
   bool watch = false;
 };
 
-bool parse_play_options(const std::vector<std::string>& args, PlayOptions& options) {
-  for (size_t i = 1; i < args.size(); i++) {
-    const std::string& a = args[i];
+// Gives -1 to go on, else the status: 0 after --help, 2 for a bad command line.
+int parse_play_options(const std::vector<std::string>& args, PlayOptions& options) {
+  PackStreams io;
+  ArgScan scan = scan_arguments(args, {"--page", "--stored", "--watch"}, io);
+  for (size_t i = 0; scan.status < 0 && i < scan.options.size(); i++) {
+    const std::string& a = scan.options[i];
     if (a == "--page") {
-      if (++i == args.size()) return false;
-      const std::string& n = args[i];
-      if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos)
-        return false;
+      const std::string n = ++i < scan.options.size() ? scan.options[i] : "";
       options.page = std::atoi(n.c_str());
       options.page_given = true;
-      if (options.page < 1 || options.page > MAX_PAGES) return false;
+      if (n.empty() || n.size() > 2 || n.find_first_not_of("0123456789") != std::string::npos ||
+          options.page < 1 || options.page > MAX_PAGES)
+        scan.status = bad_command_line(
+            "play", "--page takes a page number from 1 to " + std::to_string(MAX_PAGES), io);
     } else if (a == "--stored") {
       options.stored = true;
     } else if (a == "--watch") {
       options.watch = true;
-    } else if (a.empty() || a[0] == '-' || !options.file.empty()) {
-      return false;
-    } else {
-      options.file = a;
     }
   }
-  return !options.file.empty();
+  if (scan.status < 0 && scan.operands.size() != 1) scan.status = bad_command_line("play", "", io);
+  if (scan.status < 0) options.file = scan.operands[0];
+  std::fputs(io.out.c_str(), stdout);
+  std::fputs(io.err.c_str(), stderr);
+  return scan.status;
 }
 
 // A source as check found it: the stored form when it plays, and the first
@@ -280,10 +283,7 @@ class Preview {
 
 int run_play_command(const std::vector<std::string>& args) {
   PlayOptions options;
-  if (!parse_play_options(args, options)) {
-    std::fputs("usage: tutor-pack play FILE [--page N] [--stored] [--watch]\n", stderr);
-    return 2;
-  }
+  if (int status = parse_play_options(args, options); status >= 0) return status;
   bool image = is_image_name(options.file);
   if (image && options.page_given) {
     std::fputs("tutor-pack: --page is for topics; a screen image has no pages\n", stderr);

@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::fputs("tutor-pack " TUTOR_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // play takes the terminal; the other commands never touch it.
   if (!args.empty() && args[0] == "play") return tutor::run_play_command(args);
   tutor::PackStreams io;

@@ -1,5 +1,6 @@
 // The real tutor-pack on real files: what DEST becomes, and which inputs it refuses.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -27,18 +29,32 @@ struct PackRun {
   std::string err;
 };
 
+// How tutor-pack is started beyond its arguments.
+struct Start {
+  int umask = -1;       // the umask it runs under; -1 the test's own
+  bool nobody = false;  // as root, run as uid and gid 65534
+};
+
+constexpr uid_t NOBODY = 65534;
+
 // Runs tutor-pack in `dir` with standard input from the file `in` and
 // standard output to the descriptor `out` (/dev/null for -1).
 PackRun pack(const TempDir& dir, const std::vector<std::string>& args, const std::string& in = "",
-             int out = -1) {
-  std::string err_path = dir.file(".stderr");
+             int out = -1, Start start = {}) {
+  // Kept apart: the folder may take no file.
+  TempDir err_dir;
+  std::string err_path = err_dir.file("stderr");
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
     int input = open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
     int output = out >= 0 ? out : open("/dev/null", O_WRONLY);
     int error = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (input < 0 || output < 0 || error < 0) _exit(126);
+    if (start.umask >= 0) umask(static_cast<mode_t>(start.umask));
+    if (start.nobody && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+      _exit(125);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
     dup2(input, 0);
     dup2(output, 1);
     dup2(error, 2);
@@ -62,7 +78,6 @@ PackRun pack(const TempDir& dir, const std::vector<std::string>& args, const std
   }
   run.status = status;
   run.err = read_file(err_path);
-  fs::remove(err_path);
   return run;
 }
 
@@ -128,10 +143,7 @@ TEST_P(Dest, IsWrittenAsCpWritesIt) {
   PackRun run = pack(dir, {"encode", "src.txt", "DEST"});
   ASSERT_NE(run.status, -1) << "tutor-pack did not end";
   EXPECT_TRUE(exited_with(run.status, c.status)) << run.status << ": " << run.err;
-  if (c.message)
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-  else
-    EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, c.message ? c.message : "");
   c.check(dir, stored);
 }
 
@@ -188,23 +200,23 @@ const DestCase DEST_CASES[] = {
      }},
     // A device takes the bytes as a stream: /dev/full refuses them.
     {"LinkToDevFull", [](const TempDir& dir) { fs::create_symlink("/dev/full", dir.file("DEST")); },
-     1, "cannot write DEST: No space left on device",
+     1, "tutor-pack: error writing DEST: No space left on device\n",
      [](const TempDir& dir, const std::string&) {
        EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
        EXPECT_EQ(kind("/dev/full"), fs::file_type::character);
      }},
     {"Folder", [](const TempDir& dir) { fs::create_directory(dir.file("DEST")); }, 1,
-     "cannot write DEST: Is a directory",
+     "tutor-pack: cannot overwrite directory DEST with non-directory\n",
      [](const TempDir& dir, const std::string&) {
        EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::directory);
      }},
     {"SymlinkLoop", [](const TempDir& dir) { fs::create_symlink("DEST", dir.file("DEST")); }, 1,
-     "cannot write DEST: Too many levels of symbolic links",
+     "tutor-pack: cannot stat DEST: Too many levels of symbolic links\n",
      [](const TempDir& dir, const std::string&) {
        EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
      }},
     {"LinkToNothing", [](const TempDir& dir) { fs::create_symlink("missing", dir.file("DEST")); },
-     1, "cannot write DEST: No such file or directory",
+     1, "tutor-pack: not writing through dangling symlink DEST\n",
      [](const TempDir& dir, const std::string&) {
        EXPECT_EQ(kind(dir.file("DEST")), fs::file_type::symlink);
        EXPECT_FALSE(fs::exists(dir.file("missing")));
@@ -252,6 +264,69 @@ TEST(DestOwner, IsKept) {
   EXPECT_EQ(read_file(dir.file("DEST")), stored);
 }
 
+// A new DEST is made as any new file is: 0666 less the umask.
+TEST(DestNew, TakesTheModeTheUmaskLeaves) {
+  const std::pair<mode_t, mode_t> cases[] = {{027, 0640}, {0, 0666}, {077, 0600}};
+  for (auto [mask, mode] : cases) {
+    SCOPED_TRACE(mask);
+    TempDir dir;
+    std::string stored = stored_form(dir);
+    PackRun run = pack(dir, {"encode", "src.txt", "DEST"}, "", -1, {static_cast<int>(mask)});
+    EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
+    EXPECT_EQ(mode_of(dir.file("DEST")), mode);
+    EXPECT_EQ(read_file(dir.file("DEST")), stored);
+  }
+}
+
+// Where a new file cannot stand for DEST (the folder takes none, or it could
+// not have DEST's owner), DEST is written in place: same file, owner, mode.
+// Run as an ordinary user; as root the child drops to uid 65534 for it.
+TEST(DestInPlace, WhereNoNewFileCanReplaceIt) {
+  struct Case {
+    const char* name;
+    bool dest_is_root_s;  // DEST belongs to root, the folder to the writer
+    bool root_only;
+  } cases[] = {
+      {"read-only folder", false, false},
+      {"DEST of another owner", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool root = geteuid() == 0;
+    if (c.root_only && !root) {
+      std::cout << c.name << ": skipped, only root makes a file of another owner\n";
+      continue;
+    }
+    TempDir dir;
+    std::string stored = stored_form(dir);
+    dir.write("DEST", "old");
+    ASSERT_EQ(chmod(dir.file("DEST").c_str(), c.dest_is_root_s ? 0666 : 0644), 0);
+    if (root) {
+      // The writer is 65534: the folder and, unless it is root's, DEST are its.
+      ASSERT_EQ(chown(dir.path().c_str(), NOBODY, NOBODY), 0);
+      ASSERT_EQ(chown(dir.file("src.txt").c_str(), NOBODY, NOBODY), 0);
+      if (!c.dest_is_root_s) {
+        ASSERT_EQ(chown(dir.file("DEST").c_str(), NOBODY, NOBODY), 0);
+      }
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(dir.file("DEST").c_str(), &before), 0);
+    if (!c.dest_is_root_s) {
+      ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    }
+    PackRun run = pack(dir, {"encode", "src.txt", "DEST"}, "", -1, {-1, true});
+    chmod(dir.path().c_str(), 0700);
+    EXPECT_TRUE(exited_with(run.status, 0)) << run.status << ": " << run.err;
+    struct stat after {};
+    ASSERT_EQ(stat(dir.file("DEST").c_str(), &after), 0);
+    EXPECT_EQ(read_file(dir.file("DEST")), stored);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"DEST"}));
+  }
+}
+
 // Standard output by any of its names: the bytes go on where it stands (here
 // a file opened to append to), and the file stays what it was.
 TEST(DestStandardOutput, IsAStreamByEveryName) {
@@ -271,6 +346,74 @@ TEST(DestStandardOutput, IsAStreamByEveryName) {
     EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
     EXPECT_EQ(read_file(dir.file("out")), "before\n" + stored);
     EXPECT_EQ(inode_of(dir.file("out")), inode);
+  }
+}
+
+// The command line as a Unix command's: help and version on standard output,
+// an unknown option named with the command's usage, "--" ending the options,
+// and outside names shown with their control bytes visible, cut at 200 bytes.
+TEST(PackCommandLine, AnswersAsAUnixCommand) {
+  const std::string long_name(300, 'a');
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // what standard output begins with
+    std::string err;  // what standard error begins with
+  } cases[] = {
+      {{"--version"}, 0, "tutor-pack " TUTOR_VERSION "\n", ""},
+      {{"--help"}, 0, "usage: tutor-pack encode", ""},
+      {{"encode", "--help"}, 0, "usage: tutor-pack encode [--image|--topic] [--strict]", ""},
+      {{"decode", "--help"}, 0, "usage: tutor-pack decode [--] SRC DEST\n", ""},
+      {{"check", "--help"}, 0, "usage: tutor-pack check ", ""},
+      {{"show", "--help"}, 0, "usage: tutor-pack show ", ""},
+      {{"play", "--help"}, 0, "usage: tutor-pack play ", ""},
+      {{"play", "--bogus", "x.txt"},
+       2,
+       "",
+       "tutor-pack: unknown option \"--bogus\"\nusage: tutor-pack play "},
+      {{"check", "--bogus"},
+       2,
+       "",
+       "tutor-pack: unknown option \"--bogus\"\nusage: tutor-pack check "},
+      {{"bogus"}, 2, "", "tutor-pack: unknown command \"bogus\"\nusage: tutor-pack encode"},
+      {{"check", "--", "-x.txt"}, 0, "", ""},
+      {{"show", "--", "-x.txt"}, 0, "topic \"T ", ""},
+      {{"play", "--", "-none.txt"},
+       1,
+       "",
+       "tutor-pack: cannot read -none.txt: No such file or directory\n"},
+      {{"check", "a\nb\x1b[2J.txt"},
+       1,
+       "",
+       "tutor-pack: cannot read a<0x0a>b<0x1b>[2J.txt: No such file or directory\n"},
+      {{"check", "t\x1b]0;x\a.txt"}, 0, "", "t<0x1b>]0;x<0x07>.txt:3:2: warning: tab dropped\n"},
+      {{"encode", "-x.txt", "new\ndir/D\x1b"}, 2, "", "tutor-pack: unknown option \"-x.txt\"\n"},
+      {{"encode", "--", "-x.txt", "new\ndir/D\x1b"},
+       1,
+       "",
+       "tutor-pack: cannot create regular file new<0x0a>dir/D<0x1b>: No such file or directory\n"},
+      {{"check", long_name},
+       1,
+       "",
+       "tutor-pack: cannot read " + std::string(200, 'a') + "…: File name too long\n"},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    SCOPED_TRACE(name);
+    TempDir dir;
+    dir.write("-x.txt", "T\n~S1 A\nx\n");
+    dir.write("t\x1b]0;x\a.txt", "T\n~S1 A\nx\ty\n");
+    TempDir out_dir;
+    std::string out_path = out_dir.file("stdout");
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(out, 0);
+    PackRun run = pack(dir, c.args, "", out);
+    close(out);
+    std::string got = read_file(out_path);
+    EXPECT_TRUE(exited_with(run.status, c.status)) << run.status << ": " << run.err;
+    // Empty: nothing at all.
+    EXPECT_EQ(c.out.empty() ? got : got.substr(0, c.out.size()), c.out);
+    EXPECT_EQ(c.err.empty() ? run.err : run.err.substr(0, c.err.size()), c.err);
   }
 }
 
