@@ -64,7 +64,7 @@ class FindingWriter {
 
 // Bytes above 127 cannot be stored: each run of them (one UTF-8 character,
 // say) is reported once.
-bool refuse_eight_bit(const std::string& name, std::string_view markup, PackStreams& io) {
+size_t refuse_eight_bit(const std::string& name, std::string_view markup, PackStreams& io) {
   FindingWriter out(name, markup, io);
   size_t found = 0;
   for (size_t i = 0; i < markup.size(); i++) {
@@ -77,17 +77,21 @@ bool refuse_eight_bit(const std::string& name, std::string_view markup, PackStre
     out.write(i, true, text);
   }
   if (found > FINDINGS_SHOWN) out.more(found - FINDINGS_SHOWN, 0);
-  return found > 0;
+  return found;
 }
 
 int check_contents(const std::string& name, const std::string& data, bool stored, bool image,
-                   bool strict, PackStreams& io, std::string* show, std::string* stored_form) {
+                   bool strict, PackStreams& io, std::string* show, std::string* stored_form,
+                   CheckTotals* counted) {
   std::string stored_text, markup;
   if (stored) {
     stored_text = data;
     markup = decode_text(stored_text);
   } else {
-    if (refuse_eight_bit(name, data, io)) return 1;
+    if (size_t refused = refuse_eight_bit(name, data, io); refused > 0) {
+      if (counted) *counted = CheckTotals{false, refused, 0, 0, 0};
+      return 1;
+    }
     markup = data;
     stored_text = encode_text(markup);
   }
@@ -99,6 +103,7 @@ int check_contents(const std::string& name, const std::string& data, bool stored
       [&out](const Finding& f) { out.write(f.offset, f.error, f.message); }, show);
   out.more(totals.errors_left_out, totals.warnings_left_out);
   if (stored_form) *stored_form = std::move(stored_text);
+  if (counted) *counted = totals;
   bool failed = totals.errors > 0 || (strict && totals.warnings > 0);
   return failed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pack_check.h"
 #include "pack_io.h"
 
 namespace tutor {
@@ -16,13 +17,13 @@ constexpr size_t FINDINGS_SHOWN = 50;
 // them to io.err as check finds them, one line each, and gives check's
 // status (1 for an error, or with `strict` for any finding). `stored` says
 // the data is in the stored form; *stored_form, when given, receives that
-// form of it.
+// form of it, and *counted, when given, check's totals.
 int check_contents(const std::string& name, const std::string& data, bool stored, bool image,
                    bool strict, PackStreams& io, std::string* show = nullptr,
-                   std::string* stored_form = nullptr);
+                   std::string* stored_form = nullptr, CheckTotals* counted = nullptr);
 
 // Reports each run of bytes above 127 in `markup` as an error of `name` in
-// io.err, since they cannot be stored; gives true when there is one.
-bool refuse_eight_bit(const std::string& name, std::string_view markup, PackStreams& io);
+// io.err, since they cannot be stored; gives how many there are.
+size_t refuse_eight_bit(const std::string& name, std::string_view markup, PackStreams& io);
 
 }  // namespace tutor

@@ -62,12 +62,14 @@ int parse_play_options(const std::vector<std::string>& args, PlayOptions& option
   return scan.status;
 }
 
-// A source as check found it: the stored form when it plays, and the first
-// of check's findings, if any, as one line.
+// A source as check found it: the stored form when it plays, and the finding
+// that leads check's (the first error, else the first warning) as one line,
+// with how many more there are.
 struct Source {
   bool compiles = false;
   std::string stored;
   std::string finding;
+  size_t more = 0;
   std::string findings;  // all of them, as check writes them
 };
 
@@ -75,17 +77,36 @@ Source read_source(const PlayOptions& options, bool image) {
   Source source;
   PackStreams io;
   std::string data;
+  CheckTotals totals;
+  size_t count = 1;  // a file that cannot be read
   if (read_input(options.file, io, data)) {
-    int status = check_contents(options.file, data, options.stored, image, false, io, nullptr,
-                                &source.stored);
+    int status = check_contents(display_name(options.file), data, options.stored, image, false, io,
+                                nullptr, &source.stored, &totals);
     source.compiles = status == 0;
+    count = totals.errors + totals.warnings;
   }
   source.findings = io.err;
-  source.finding = source.findings.substr(0, source.findings.find('\n'));
+  size_t error = source.findings.find(": error: ");
+  size_t start = error == std::string::npos ? 0 : source.findings.rfind('\n', error) + 1;
+  source.finding = source.findings.substr(start, source.findings.find('\n', start) - start);
+  source.more = count > 1 ? count - 1 : 0;
   // The status row has no room for the program's name.
   const std::string lead = "tutor-pack: ";
   if (source.finding.rfind(lead, 0) == 0) source.finding.erase(0, lead.size());
   return source;
+}
+
+// A finding as the status row shows it: cut after a word, where one ends in
+// the row's second half, so that it and the count of the rest fit the row.
+std::string status_row_text(const std::string& finding, size_t more) {
+  const std::string rest = more ? " (+" + std::to_string(more) + " more)" : "";
+  const size_t width = SCREEN_COLS;
+  if (finding.size() + rest.size() <= width) return finding + rest;
+  const std::string cut_mark = "...";
+  size_t room = width - rest.size() - cut_mark.size();
+  size_t cut = finding.rfind(' ', room);
+  if (cut == std::string::npos || cut < room / 2) cut = room;
+  return finding.substr(0, cut) + cut_mark + rest;
 }
 
 int page_count() {
@@ -129,24 +150,9 @@ class PreviewTerminal : public TerminalPlatform {
     return byte;
   }
   void present() override {
-    VideoMemory& memory = video_memory();
-    if (!finding_.empty() && memory.display_enabled) {
-      // A finding wider than the row goes on in the command row below,
-      // broken after a word where there is one in the row's second half.
-      const size_t width = SCREEN_COLS;
-      size_t cut = finding_.size();
-      if (cut > width) {
-        size_t space = finding_.rfind(' ', width);
-        cut = space != std::string::npos && space >= width / 2 ? space : width;
-      }
-      show_row(STATUS_ROW, finding_.substr(0, cut));
-      if (cut < finding_.size()) {
-        std::memcpy(command_row_, memory.video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
-        show_row(COMMAND_ROW, finding_.substr(finding_[cut] == ' ' ? cut + 1 : cut));
-        std::memcpy(finding_row_, memory.video + COMMAND_ROW * ROW_BYTES, ROW_BYTES);
-        command_row_taken_ = true;
-      }
-      finding_.clear();
+    if (finding_shown_ && video_memory().display_enabled) {
+      show_row(STATUS_ROW, status_row_text(finding_, more_));
+      finding_shown_ = false;
     }
     TerminalPlatform::present();
   }
@@ -158,18 +164,12 @@ class PreviewTerminal : public TerminalPlatform {
     TerminalPlatform::printer_close();
     printing_ = false;
   }
-  // Shown on the status row (and the row below) at the next present() with
-  // the display on; empty for none.
-  void show_finding(const std::string& text) {
+  // Shown on the status row at the next present() with the display on,
+  // with the count of the findings after it; empty for none.
+  void show_finding(const std::string& text, size_t more = 0) {
     finding_ = text;
-    // The command row comes back, unless a page drawn since has its own there.
-    VideoMemory& memory = video_memory();
-    if (command_row_taken_ &&
-        std::memcmp(memory.video + COMMAND_ROW * ROW_BYTES, finding_row_, ROW_BYTES) == 0) {
-      for (int i = 0; i < ROW_BYTES; i += 2)
-        memory.store_cell(COMMAND_ROW * ROW_BYTES + i, command_row_[i], command_row_[i + 1]);
-    }
-    command_row_taken_ = false;
+    more_ = more;
+    finding_shown_ = !text.empty();
   }
 
  private:
@@ -184,11 +184,8 @@ class PreviewTerminal : public TerminalPlatform {
   bool after_extended_ = false;
   bool printing_ = false;
   std::string finding_;
-  // The command row under a finding that wrapped onto it, and the finding's
-  // cells there.
-  bool command_row_taken_ = false;
-  uint8_t command_row_[ROW_BYTES] = {};
-  uint8_t finding_row_[ROW_BYTES] = {};
+  size_t more_ = 0;
+  bool finding_shown_ = false;  // finding_ waits for the next present()
 };
 
 class Preview {
@@ -213,7 +210,7 @@ class Preview {
         (terminal_.equipment_word() & EQUIPMENT_VIDEO_MASK) == EQUIPMENT_MONOCHROME ? 0 : 1;
     hide_cursor();
     if (options_.watch) terminal_.set_wait_descriptor(watch_.fd(), [this] { on_watch(); });
-    terminal_.show_finding(current_.finding);
+    terminal_.show_finding(current_.finding, current_.more);
     int page = options_.page;
     for (;;) {
       try {
@@ -250,10 +247,11 @@ class Preview {
     play_loaded_topic(page - 1);
   }
 
-  // The watch descriptor is readable: a save that plays ends the wait it
-  // came in; any other leaves the page as it is, with check's first finding.
+  // The watch descriptor is readable: a save that compiles ends the wait it
+  // came in and plays with its findings; any other leaves the page as it is,
+  // with what stops it on the status row.
   void on_watch() {
-    bool saved = watch_.saved();
+    bool saved = !watch_.saved().empty();
     if (!watch_.ended().empty()) {
       // The page plays on; no save can be seen any more.
       terminal_.show_finding("watching stopped: " + watch_.ended());
@@ -262,11 +260,8 @@ class Preview {
     if (!saved) return;
     // check compiles aside: the topic playing is as it was after it.
     Source source = read_source(options_, image_);
-    if (!source.compiles || !source.finding.empty()) {
-      terminal_.show_finding(source.finding);
-      return;
-    }
-    terminal_.show_finding("");
+    terminal_.show_finding(source.finding, source.more);
+    if (!source.compiles) return;
     next_ = std::move(source);
     throw Reload{};
   }

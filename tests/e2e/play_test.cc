@@ -46,7 +46,7 @@ SessionOptions play_in(const TempDir& dir, std::vector<std::string> args) {
   return options;
 }
 
-TEST(Play, WatchPlaysEachCleanSaveAndKeepsTheLastGoodPageOtherwise) {
+TEST(Play, WatchPlaysEachSaveThatCompilesAndKeepsTheLastGoodPageOtherwise) {
   TempDir dir;
   dir.write("PREVIEW.txt", preview_source());
   PtySession s(play_in(dir, {"play", "--watch", "PREVIEW.txt", "--page", "2"}));
@@ -67,12 +67,20 @@ TEST(Play, WatchPlaysEachCleanSaveAndKeepsTheLastGoodPageOtherwise) {
   EXPECT_FALSE(s.contains("After the wait.")) << s.dump();
   EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
 
-  // A broken header: the page stays, check's first finding on the status row.
+  // Warnings: the save plays, the first on the status row with the count of
+  // the rest.
   ASSERT_NO_FATAL_FAILURE(
-      save_by_rename(dir, "PREVIEW.txt", preview_source("Broken.", "~S4 Second page")));
-  ASSERT_SCREEN(s, s.row(23).find("PREVIEW.txt:4:1: warning: '~S4'") == 0);
-  EXPECT_TRUE(s.contains("Line CHANGED.")) << s.dump();
-  EXPECT_FALSE(s.contains("Broken.")) << s.dump();
+      save_by_rename(dir, "PREVIEW.txt", preview_source("Line\tWARNED ~zz twice.")));
+  ASSERT_TEXT(s, "LineWARNED  twice.");
+  ASSERT_SCREEN(s, s.row(23) == "PREVIEW.txt:5:5: warning: tab dropped (+1 more)");
+  EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
+
+  // An error: the page stays, the error on the status row, ahead of a
+  // warning placed before it.
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "PREVIEW.txt", "Preview\tFixture\n~S1 A\nx"));
+  ASSERT_SCREEN(s, s.row(23).find("PREVIEW.txt:2:1: error: page 1 has no line") == 0);
+  EXPECT_NE(s.row(23).find(" (+1 more)"), std::string::npos) << s.dump();
+  EXPECT_TRUE(s.contains("LineWARNED  twice.")) << s.dump();
   EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
   // The page still takes its keys.
   s.send("\r");
@@ -138,9 +146,9 @@ TEST(Play, WarningsAtTheStartShowTheFirstOnTheStatusRow) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
 
-// A finding wider than the status row goes on in the command row, broken
-// after a word; a later finding that fits gives the command row back.
-TEST(Play, AWideFindingWrapsOntoTheCommandRow) {
+// A finding wider than the status row is cut after a word so that the count
+// of the rest still shows; the command row stays the page's.
+TEST(Play, AWideFindingIsCutToTheStatusRow) {
   TempDir dir;
   const std::string page = "Wrapped Fixture\n~S1 Page\nFirst text.\n";
   dir.write("WRAP.txt", page);
@@ -149,15 +157,12 @@ TEST(Play, AWideFindingWrapsOntoTheCommandRow) {
   const std::string command_row = s.row(24);
   ASSERT_NE(command_row, "") << s.dump();
 
-  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "WRAP.txt", page + "A ~WI then text.\n"));
-  ASSERT_SCREEN(s, s.row(24) == "after");
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "WRAP.txt", page + "A ~WI then text.\tx\t\n"));
+  ASSERT_SCREEN(s, s.row(23).find("(+2 more)") != std::string::npos);
   EXPECT_EQ(s.row(23),
-            "WRAP.txt:4:7: warning: text after ~WI on its line is drawn before the wait, not")
+            "WRAP.txt:4:7: warning: text after ~WI on its line is drawn before... (+2 more)")
       << s.dump();
-
-  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "WRAP.txt", page + "~S9 x\n"));
-  ASSERT_SCREEN(s, s.row(23).find("WRAP.txt:4:1: warning: '~S9'") == 0);
-  ASSERT_SCREEN(s, s.row(24) == command_row);
+  EXPECT_EQ(s.row(24), command_row) << s.dump();
   s.send("r");
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
@@ -309,6 +314,81 @@ TEST(Play, WatchSaysWhenItsFolderIsRemoved) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
   expect_terminal_restored(s);
   EXPECT_NE(s.output().find("tutor-pack: " + said + "\r\n"), std::string::npos) << s.output();
+}
+
+// Writes of another file in the folder wake nothing: no output, no redraw,
+// not one wake-up of the process; a save after them plays.
+TEST(Play, WatchSleepsThroughWritesOfOtherFiles) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  dir.write("notes.txt", "");
+  PtySession s(play_in(dir, {"play", "--watch", "PREVIEW.txt", "--page", "2"}));
+  ASSERT_TEXT(s, "Second page, first line.");
+  s.settle();
+  const size_t output = s.output().size();
+  const long long wakes = process_status_count(s.pid(), "voluntary_ctxt_switches");
+  ASSERT_GE(wakes, 0);
+  for (int i = 0; i < 50; i++) {
+    FILE* f = fopen(dir.file("notes.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "note %d\n", i);
+    fclose(f);
+  }
+  // A wake-up comes within milliseconds of a write; none is to come.
+  EXPECT_FALSE(s.wait_until(
+      [&] { return process_status_count(s.pid(), "voluntary_ctxt_switches") != wakes; },
+      std::chrono::milliseconds(300)));
+  EXPECT_EQ(s.output().size(), output);
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "PREVIEW.txt", preview_source("Line SAVED.")));
+  ASSERT_TEXT(s, "Line SAVED.");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+// A rename of the watched folder, or of one above it, stops the watch as a
+// removal does: the notice on row 23 and after the end, the page playing on.
+TEST(Play, WatchSaysWhenItsFolderOrOneAboveIsRenamed) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::string said;  // after "watching stopped: the folder "; % is the test's folder
+  } cases[] = {
+      {"folder", "top/sub", "top/moved", "top/sub/ was renamed"},
+      {"parent", "top", "moved", "top/ above top/sub/ was renamed"},
+      {"grandparent", "", "", "% above top/sub/ was renamed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("top/sub"));
+    dir.write("top/sub/PREVIEW.txt", preview_source());
+    PtySession s(play_in(dir, {"play", "--watch", "top/sub/PREVIEW.txt", "--page", "2"}));
+    ASSERT_TEXT(s, "Second page, first line.");
+    std::string said = "watching stopped: the folder " + c.said;
+    const std::string real = std::filesystem::canonical(dir.path()).string();
+    if (size_t at = said.find('%'); at != std::string::npos) said.replace(at, 1, real);
+    // The grandparent is the test's folder: renamed beside itself, and back
+    // before it is removed.
+    const std::string aside = real + ".moved";
+    struct PutBack {
+      std::string from, to;
+      ~PutBack() {
+        std::error_code ignored;
+        if (!from.empty()) std::filesystem::rename(from, to, ignored);
+      }
+    } put_back{*c.from ? "" : aside, real};
+    if (*c.from)
+      std::filesystem::rename(dir.file(c.from), dir.file(c.to));
+    else
+      std::filesystem::rename(real, aside);
+    ASSERT_SCREEN(s, s.row(23) == said);
+    s.send("\r");
+    ASSERT_TEXT(s, "After the wait.");
+    s.send("q");
+    EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+    EXPECT_NE(s.output().find("tutor-pack: " + said + "\r\n"), std::string::npos) << s.output();
+  }
 }
 
 // Under a user namespace that allows no inotify watch, the refusal names the limit.
