@@ -150,7 +150,12 @@ void TerminalPlatform::choose_colors() {
     color_mode_ = ColorMode::monochrome;
     equipment_ = EQUIPMENT_MONOCHROME;
   } else {
-    color_mode_ = colors >= 16 ? ColorMode::sixteen : ColorMode::eight;
+    // A direct-colour terminal takes the PC's colours by their red, green
+    // and blue; it would read a palette number as one of them.
+    if (caps_.direct_color)
+      color_mode_ = ColorMode::direct;
+    else
+      color_mode_ = colors >= 16 ? ColorMode::sixteen : ColorMode::eight;
     equipment_ = EQUIPMENT_COLOR_80;
   }
 }

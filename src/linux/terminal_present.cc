@@ -56,7 +56,8 @@ void TerminalPlatform::make_draw_caps() {
   d.auto_margin_trap = caps_.auto_margin_trap;
   d.lf_returns = lf_returns_;
   for (int i = 0; i < 256; i++) {
-    d.renditions[i] = rendition_for(static_cast<uint8_t>(i), color_mode_, caps_.ansi_colors);
+    d.renditions[i] =
+        rendition_for(static_cast<uint8_t>(i), color_mode_, caps_.ansi_colors, caps_.rgb_bits);
     d.glyphs[i] = glyph_of(static_cast<uint8_t>(i), utf8_);
   }
 }

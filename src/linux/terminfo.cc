@@ -5,6 +5,8 @@
 // term.h names the description's own size "lines"; TerminalCaps keeps its copy under that name.
 #undef lines
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tutor {
@@ -19,6 +21,39 @@ constexpr const char* CAP_NAMES[] = {
 static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
 
 bool flag(const char* name) { return tigetflag(name) > 0; }
+
+// The bits of `colors` shared out among red, green and blue, red first: where
+// they are not a multiple of three, green and blue have fewer.
+RgbBits shared_bits(int colors) {
+  int total = 0;
+  while (total < 30 && (1 << (total + 1)) <= colors) total++;
+  int each = (total + 2) / 3;
+  RgbBits bits;
+  bits.red = std::min(each, total);
+  bits.green = std::min(each, total - bits.red);
+  bits.blue = total - bits.red - bits.green;
+  return bits;
+}
+
+// Terminfo's RGB says that setaf/setab take direct colours: as a flag (the
+// bits of `colors` shared out), a number (the bits of each) or a string
+// ("8/8/8", red/green/blue). 2^24 colours and more say so too.
+void read_direct_color(TerminalCaps& caps) {
+  int each = tigetnum("RGB");
+  const char* layout = capability("RGB");
+  int red = 0, green = 0, blue = 0;
+  caps.direct_color = true;
+  if (each > 0 && each <= 10) {
+    caps.rgb_bits = {each, each, each};
+  } else if (layout != nullptr && std::sscanf(layout, "%d/%d/%d", &red, &green, &blue) == 3 &&
+             red > 0 && green > 0 && blue > 0 && red + green + blue <= 30) {
+    caps.rgb_bits = {red, green, blue};
+  } else if (flag("RGB") || layout != nullptr || caps.colors >= 1 << 24) {
+    caps.rgb_bits = shared_bits(caps.colors >= 8 ? caps.colors : 1 << 24);
+  } else {
+    caps.direct_color = false;
+  }
+}
 
 }  // namespace
 
@@ -54,6 +89,7 @@ void load_terminal_caps(TerminalCaps& caps) {
   caps.bce = flag("bce");
   caps.auto_margin_trap = flag("am") && !flag("xenl");
   caps.colors = tigetnum("colors");
+  if (caps.ansi_colors) read_direct_color(caps);
   caps.lines = tigetnum("lines");
   caps.cols = tigetnum("cols");
 }
@@ -82,10 +118,19 @@ std::string TerminfoParams::expand(Kind kind, int a, int b) const {
       break;
     case CSR: cap = caps_[Cap::csr]; break;
     case SETAF:
-    case SETAB:
+    case SETAB: {
       cap = caps_[kind == SETAF ? Cap::setaf : Cap::setab];
-      if (a >= 0 && a < 16) kept = &colors_[kind == SETAF ? 1 : 0][a];
+      // Sixteen colours each way: the palette's first, or the direct colours met first.
+      auto& colors = colors_[kind == SETAF ? 1 : 0];
+      for (KeptColor& k : colors) {
+        if (k.bytes.empty() || k.color == a) {
+          k.color = a;
+          kept = &k.bytes;
+          break;
+        }
+      }
       break;
+    }
     case REP: cap = caps_[Cap::rep]; break;
   }
   if (cap == nullptr) return {};

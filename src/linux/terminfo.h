@@ -32,7 +32,11 @@ class TerminfoParams : public CapParams {
   int origin_col_ = 0;
   mutable std::array<std::string, FRAME_CELLS> cup_;
   mutable std::array<std::string, FRAME_COLS + 1> cuf_;
-  mutable std::string colors_[2][16];
+  struct KeptColor {
+    int color = 0;
+    std::string bytes;  // empty: not made yet
+  };
+  mutable std::array<KeptColor, 16> colors_[2];
 };
 
 // A terminfo string capability of the terminal set up, or null where it has none.

@@ -41,6 +41,15 @@ enum class Cap {
   COUNT
 };
 
+// How a terminal that takes direct colour packs red, green and blue into the
+// one number setaf and setab take: the bits of each, red highest.
+struct RgbBits {
+  int red = 8;
+  int green = 8;
+  int blue = 8;
+  bool operator==(const RgbBits&) const = default;
+};
+
 struct TerminalCaps {
   // Null where the terminal has none.
   std::array<const char*, static_cast<size_t>(Cap::COUNT)> strings{};
@@ -49,7 +58,9 @@ struct TerminalCaps {
                             // back_color_erase, which term.h defines as a macro)
   bool auto_margin_trap = false;  // writing the last cell scrolls the terminal
   int colors = 0;
-  int lines = 0;  // the size the description gives, 0 where none
+  bool direct_color = false;  // setaf/setab take a colour's red, green and blue (terminfo's RGB)
+  RgbBits rgb_bits;           // how, where direct_color
+  int lines = 0;              // the size the description gives, 0 where none
   int cols = 0;
 
   const char* operator[](Cap c) const { return strings[static_cast<size_t>(c)]; }

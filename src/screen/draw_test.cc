@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Terminal{"Colour", 25, 80, ColorMode::sixteen, OPT_ALL},
         Terminal{"EightColours", 25, 80, ColorMode::eight, OPT_ALL},
+        Terminal{"DirectColour", 25, 80, ColorMode::direct, OPT_ALL},
+        Terminal{"DirectColourNoBackColourErase", 25, 80, ColorMode::direct, OPT_ALL & ~OPT_BCE},
         Terminal{"Monochrome", 25, 80, ColorMode::monochrome, OPT_ALL},
         Terminal{"NoOptionalCaps", 25, 80, ColorMode::sixteen, 0},
         Terminal{"NoBackColourErase", 25, 80, ColorMode::sixteen, OPT_ALL & ~OPT_BCE},

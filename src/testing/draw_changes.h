@@ -42,7 +42,7 @@ inline DrawSetup random_setup(ChangeSource& in) {
   int size = in.below(7);
   setup.rows = SIZES[size][0];
   setup.cols = SIZES[size][1];
-  setup.mode = static_cast<ColorMode>(in.below(3));
+  setup.mode = static_cast<ColorMode>(in.below(4));
   setup.optional = in.next();
   uint8_t flags = in.next();
   setup.utf8 = (flags & 1) == 0;

@@ -47,9 +47,11 @@ struct DrawSetup {
   bool auto_margin_trap = false;
 };
 
-// The strings of an ANSI terminal (xterm's), as tparm would expand them.
+// The strings of an ANSI terminal (xterm's), as tparm would expand them;
+// `direct`: its direct-colour form, whose colours from 8 on are 0xRRGGBB.
 class AnsiParams : public CapParams {
  public:
+  explicit AnsiParams(bool direct = false) : direct_(direct) {}
   std::string expand(Kind kind, int a, int b) const override {
     char buf[32];
     switch (kind) {
@@ -57,15 +59,22 @@ class AnsiParams : public CapParams {
       case CUF: std::snprintf(buf, sizeof buf, "\x1b[%dC", a); break;
       case CSR: std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", a + 1, b + 1); break;
       case SETAF:
-        std::snprintf(buf, sizeof buf, a < 8 ? "\x1b[3%dm" : "\x1b[9%dm", a < 8 ? a : a - 8);
-        break;
       case SETAB:
-        std::snprintf(buf, sizeof buf, a < 8 ? "\x1b[4%dm" : "\x1b[10%dm", a < 8 ? a : a - 8);
+        if (a < 8)
+          std::snprintf(buf, sizeof buf, "\x1b[%d%dm", kind == SETAF ? 3 : 4, a);
+        else if (direct_)
+          std::snprintf(buf, sizeof buf, "\x1b[%d:2::%d:%d:%dm", kind == SETAF ? 38 : 48, a >> 16,
+                        (a >> 8) & 0xFF, a & 0xFF);
+        else
+          std::snprintf(buf, sizeof buf, "\x1b[%d%dm", kind == SETAF ? 9 : 10, a - 8);
         break;
       case REP: std::snprintf(buf, sizeof buf, "%c\x1b[%db", a, b - 1); break;
     }
     return buf;
   }
+
+ private:
+  bool direct_;
 };
 
 inline DrawCaps ansi_caps(const DrawSetup& setup, const CapParams* params) {
@@ -243,7 +252,10 @@ inline std::string full_redraw(const Frame& frame, const DrawCaps& caps, int ori
 class DrawCheck {
  public:
   explicit DrawCheck(const DrawSetup& setup)
-      : setup_(setup), caps_(ansi_caps(setup, &params_)), drawn_(setup.rows, setup.cols) {
+      : setup_(setup),
+        params_(setup.mode == ColorMode::direct),
+        caps_(ansi_caps(setup, &params_)),
+        drawn_(setup.rows, setup.cols) {
     state_.rows = setup.rows;
     state_.cols = setup.cols;
     state_.origin_row = std::max(0, (setup.rows - FRAME_ROWS) / 2);

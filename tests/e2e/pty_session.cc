@@ -55,7 +55,14 @@ void append_utf8(std::string& out, uint32_t cp) {
 int color_index(const VTermColor& color, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
-  return -2;  // a direct colour, which the tutor never sends
+  return -2;  // a direct colour
+}
+
+int direct_rgb(const VTermColor& color) {
+  if (!VTERM_COLOR_IS_RGB(&color) || VTERM_COLOR_IS_DEFAULT_FG(&color) ||
+      VTERM_COLOR_IS_DEFAULT_BG(&color))
+    return -1;
+  return color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
 }
 
 }  // namespace
@@ -201,9 +208,32 @@ bool PtySession::wait_input_read(std::chrono::milliseconds timeout) {
   }
 }
 
+// libvterm reads a direct colour only without its colour space: the
+// "38:2::R:G:B" of xterm's direct-colour entry (an empty colour space) would
+// give a red of 255. The empty parameter is dropped on the way in, as a
+// terminal that reads it skips it; a start of such a sequence at the end of
+// a read waits for the rest.
 void PtySession::feed(const char* data, size_t length) {
+  static constexpr std::string_view COLOURS[] = {"[38:2::", ";38:2::", "[48:2::", ";48:2::"};
   output_.append(data, length);
-  vterm_input_write(vt_, data, length);
+  std::string in = held_ + std::string(data, length);
+  held_.clear();
+  for (std::string_view colour : COLOURS) {
+    for (size_t at = in.find(colour); at != std::string::npos; at = in.find(colour, at))
+      in.erase(at + colour.size() - 1, 1);
+  }
+  for (size_t keep = 6; keep > 0 && held_.empty(); keep--) {
+    if (in.size() < keep) continue;
+    std::string_view tail(in.data() + in.size() - keep, keep);
+    for (std::string_view colour : COLOURS) {
+      if (colour.starts_with(tail)) {
+        held_ = std::string(tail);
+        in.resize(in.size() - keep);
+        break;
+      }
+    }
+  }
+  if (!in.empty()) vterm_input_write(vt_, in.data(), in.size());
 }
 
 void PtySession::pump(int timeout_ms) {
@@ -311,6 +341,8 @@ Cell PtySession::cell(int r, int c) const {
   result.text = text.empty() ? std::string(1, ' ') : std::move(text);
   result.fg = color_index(vc.fg, true);
   result.bg = color_index(vc.bg, false);
+  result.fg_rgb = direct_rgb(vc.fg);
+  result.bg_rgb = direct_rgb(vc.bg);
   result.bold = vc.attrs.bold;
   result.reverse = vc.attrs.reverse;
   return result;

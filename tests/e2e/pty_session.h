@@ -45,8 +45,10 @@ struct SessionOptions {
 // One cell of the emulated terminal.
 struct Cell {
   std::string text;  // UTF-8; " " for an empty cell
-  int fg = -1;       // palette index, -1 for the default colour
+  int fg = -1;       // palette index, -1 for the default colour, -2 for a direct colour
   int bg = -1;
+  int fg_rgb = -1;  // a direct colour as 0xRRGGBB; -1 where the colour is none
+  int bg_rgb = -1;
   bool bold = false;
   bool reverse = false;
 };
@@ -135,6 +137,7 @@ class PtySession {
   bool alternate_screen_ = false;
   int bells_ = 0;
   std::string output_;
+  std::string held_;  // the start of a sequence that libvterm is given once whole
 };
 
 // Same termios in every field a program changes.
