@@ -23,6 +23,7 @@
 
 #include "linux/terminal_input.h"
 #include "linux/terminal_signals.h"
+#include "platform/shown_text.h"
 
 namespace tutor {
 
@@ -99,13 +100,20 @@ bool TerminalPlatform::load_description(std::string* problem) {
     *problem = "the terminal type is not known: TERM is not set";
     return false;
   }
-  if (!set_up_terminal_description(STDOUT_FILENO)) {
-    *problem = std::string("the terminal type \"") + term + "\" is not supported";
+  std::string type = "\"" + shown_text(term) + "\"";
+  bool missing = false;
+  if (!set_up_terminal_description(STDOUT_FILENO, &missing)) {
+    if (missing)
+      *problem = "no terminfo entry was found for the terminal type " + type +
+                 ".\nInstall the entries of more terminals (apt install ncurses-term), or start "
+                 "tutor with TERM=xterm-256color, which every terminal of today understands.";
+    else
+      *problem = "the terminal type " + type + " is not supported";
     return false;
   }
   load_terminal_caps(caps_);
   if (caps_[Cap::cup] == nullptr) {
-    *problem = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    *problem = "the terminal type " + type + " cannot place the cursor";
     return false;
   }
   has_alternate_screen_ = caps_[Cap::smcup] != nullptr;

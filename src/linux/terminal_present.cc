@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "linux/terminal.h"
+#include "screen/notice.h"
 
 namespace tutor {
 
@@ -107,15 +110,27 @@ std::string interrupt_key_name(cc_t key) {
 void TerminalPlatform::show_notice() {
   if (notice_shown_ && !must_clear_) return;
   std::string key = interrupt_key_name(raw_modes_.c_cc[VINTR]);
+  std::string size = std::to_string(term_cols_) + " x " + std::to_string(term_rows_);
   // At 80 x 24 the notice comes only for a screen with no blank row to leave out.
-  std::string lines[3] = {too_small_
-                              ? "The tutorial needs a terminal of at least 80 x 24 characters."
-                              : "This screen needs a terminal of 80 x 25 characters.",
-                          "Please enlarge this one (it has " + std::to_string(term_cols_) + " x " +
-                              std::to_string(term_rows_) + ") or press Q to quit.",
-                          key.empty() ? "This terminal has no interrupt key."
-                                      : "The interrupt key, " + key + ", quits too."};
-  Drawn d = draw_notice(term_, draw_caps_, lines, 3);
+  std::vector<std::string> texts = {
+      too_small_ ? "The tutorial needs a terminal of at least 80 x 24 characters."
+                 : "This screen needs a terminal of 80 x 25 characters.",
+      "Please enlarge this one (it has " + size + ") or press Q to quit.",
+      key.empty() ? "This terminal has no interrupt key."
+                  : "The interrupt key, " + key + ", quits too."};
+  // Folded to the width (the last column is left alone), and in fewer words
+  // where that does not fit the rows, so that the sizes can be read.
+  int width = term_cols_ > 1 ? term_cols_ - 1 : 1;
+  auto fold = [width](const std::vector<std::string>& paragraphs) {
+    std::vector<std::string> lines;
+    for (const std::string& p : paragraphs)
+      for (std::string& line : fold_words(p, width)) lines.push_back(std::move(line));
+    return lines;
+  };
+  std::vector<std::string> lines = fold(texts);
+  if (static_cast<int>(lines.size()) > term_rows_)
+    lines = fold({"Needs 80 x 24, has " + size + ": enlarge it, or press Q to quit."});
+  Drawn d = draw_notice(term_, draw_caps_, lines.data(), static_cast<int>(lines.size()));
   out_ += d.bytes;
   term_ = d.state;
   flush_output();

@@ -57,9 +57,15 @@ void read_direct_color(TerminalCaps& caps) {
 
 }  // namespace
 
-bool set_up_terminal_description(int fd) {
+bool set_up_terminal_description(int fd, bool* missing) {
+  TERMINAL* before = cur_term;
   int error = 0;
-  return setupterm(nullptr, fd, &error) == 0;
+  bool read = setupterm(nullptr, fd, &error) == 0;
+  // 1: a hardcopy terminal; 0 and -1: no entry, or no database to find it in.
+  if (missing != nullptr) *missing = !read && error != 1;
+  // One description at a time: one read before is freed.
+  if (read && before != nullptr && before != cur_term) del_curterm(before);
+  return read;
 }
 
 const char* capability(const char* name) {

@@ -13,8 +13,9 @@ namespace tutor {
 void load_terminal_caps(TerminalCaps& caps);
 
 // Reads the description of the terminal that $TERM names, for output on
-// `fd`; false where there is none.
-bool set_up_terminal_description(int fd);
+// `fd`, in place of one read before; false where there is none (*missing,
+// where given: no entry was found, as against one that cannot drive a screen).
+bool set_up_terminal_description(int fd, bool* missing = nullptr);
 
 // The parameterised strings of the terminal set up, through terminfo. The
 // cursor moves of the frame's cells, the moves along a row and the colours

@@ -1,8 +1,9 @@
-// Terminals of every kind: direct colour shows the colours of a palette terminal, and a type
-// without a terminfo entry is told what to do.
+// Terminals of every kind: direct colour shows the colours of a palette terminal, a type without
+// a terminfo entry is told what to do, and one too small can read why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -103,6 +104,74 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DirectColour,
                            for (char& ch : name)
                              if (ch == '-') ch = '_';
                            return name;
+                         });
+
+struct MissingCase {
+  const char* name;
+  std::string term;
+  std::string shown;  // as the message names it
+};
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
+class MissingEntry : public testing::TestWithParam<MissingCase> {};
+
+// A type the machine has no entry for (TERMINFO names an empty folder, so
+// no other is searched) is named, with both ways on; the terminal is not
+// taken.
+TEST_P(MissingEntry, NamesTheTypeAndBothRemedies) {
+  TempDir no_entries;
+  SessionOptions options = with_env({{"TERMINFO", no_entries.path().string()}});
+  options.term = GetParam().term;
+  TutorRun run({}, options);
+  PtySession& s = run.s();
+  int status = s.wait_exit();
+  EXPECT_TRUE(exited_with(status, 1)) << "status " << status << "\n" << s.dump();
+  std::string said = "tutor: no terminfo entry was found for the terminal type \"" +
+                     GetParam().shown +
+                     "\".\r\nInstall the entries of more terminals (apt install ncurses-term), "
+                     "or start tutor with TERM=xterm-256color, which every terminal of today "
+                     "understands.\r\n";
+  EXPECT_NE(s.output().find(said), std::string::npos) << testing::PrintToString(s.output());
+  EXPECT_FALSE(s.alternate_screen());
+  expect_terminal_restored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, MissingEntry,
+    testing::Values(MissingCase{"kitty", "xterm-kitty", "xterm-kitty"},
+                    // An escape in TERM reaches the terminal as text, not as a command.
+                    MissingCase{"escapes", "x\x1b]0;title\x07\nterm",
+                                "x<0x1b>]0;title<0x07><0x0a>term"}),
+    [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
+
+// The notice of a terminal too small folds its words to the width, and
+// takes fewer where the rows would not hold them: both sizes stand whole on
+// a row at any size down to 20 x 5.
+class SmallTerminal : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(SmallTerminal, TheNoticeHoldsItsFigures) {
+  auto [rows, cols] = GetParam();
+  SessionOptions options;
+  options.rows = rows;
+  options.cols = cols;
+  TutorRun run({}, options);
+  PtySession& s = run.s();
+  std::string size = std::to_string(cols) + " x " + std::to_string(rows);
+  ASSERT_SCREEN(s, s.contains("80 x 24") && s.contains(size));
+  s.settle();
+  EXPECT_TRUE(s.contains("Q")) << s.dump();
+  for (int r = 0; r < rows; r++)
+    EXPECT_LT(s.row(r).size(), static_cast<size_t>(cols)) << "row " << r << "\n" << s.dump();
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal,
+                         testing::Values(std::pair{10, 40}, std::pair{5, 20}, std::pair{6, 24},
+                                         std::pair{23, 79}, std::pair{12, 30}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::to_string(info.param.second) + "x" +
+                                  std::to_string(info.param.first);
                          });
 
 }  // namespace
