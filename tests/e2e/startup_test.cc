@@ -278,7 +278,8 @@ TEST(CommandLine, UnknownTerminalTypeIsNamed) {
   TutorRun run({}, options);
   PtySession& s = run.s();
   EXPECT_TRUE(exited_with(s.wait_exit(), 1));
-  EXPECT_NE(s.output().find("tutor: the terminal type \"no-such-terminal\" is not supported"),
+  EXPECT_NE(s.output().find("tutor: no terminfo entry was found for the terminal type "
+                            "\"no-such-terminal\""),
             std::string::npos)
       << s.output();
   EXPECT_TRUE(same_modes(s.modes(), s.modes_before()));
