@@ -80,6 +80,18 @@ size_t refuse_eight_bit(const std::string& name, std::string_view markup, PackSt
   return found;
 }
 
+std::string leading_finding(const std::string& written, const CheckTotals& counted, size_t* more) {
+  size_t error = written.find(": error: ");
+  size_t start = error == std::string::npos ? 0 : written.rfind('\n', error) + 1;
+  std::string line = written.substr(start, written.find('\n', start) - start);
+  const std::string lead = "tutor-pack: ";
+  if (line.rfind(lead, 0) == 0) line.erase(0, lead.size());
+  // A file that could not be read has one finding and no totals.
+  size_t count = std::max<size_t>(counted.errors + counted.warnings, line.empty() ? 0 : 1);
+  *more = count > 1 ? count - 1 : 0;
+  return line;
+}
+
 int check_contents(const std::string& name, const std::string& data, bool stored, bool image,
                    bool strict, PackStreams& io, std::string* show, std::string* stored_form,
                    CheckTotals* counted) {

@@ -22,6 +22,11 @@ int check_contents(const std::string& name, const std::string& data, bool stored
                    bool strict, PackStreams& io, std::string* show = nullptr,
                    std::string* stored_form = nullptr, CheckTotals* counted = nullptr);
 
+// Of the findings check wrote (`written`, with totals `counted`), the one
+// that leads: the first error, else the first line, without the program's
+// name; *more receives how many others there are.
+std::string leading_finding(const std::string& written, const CheckTotals& counted, size_t* more);
+
 // Reports each run of bytes above 127 in `markup` as an error of `name` in
 // io.err, since they cannot be stored; gives how many there are.
 size_t refuse_eight_bit(const std::string& name, std::string_view markup, PackStreams& io);

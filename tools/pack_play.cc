@@ -1,6 +1,10 @@
 // tutor-pack play: the tutor's topic loop on the terminal, fed from a source file and its saves.
 #include "pack_play.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +21,12 @@
 #include "driver/driver.h"
 #include "file_watch.h"
 #include "frame/frame.h"
+#include "linux/linux_content.h"
 #include "linux/terminal.h"
 #include "pack_commands.h"
 #include "pack_findings.h"
+#include "pack_sources.h"
+#include "platform/content_files.h"
 #include "platform/quiet_platform.h"
 #include "viewer/viewer.h"
 
@@ -78,21 +85,14 @@ Source read_source(const PlayOptions& options, bool image) {
   PackStreams io;
   std::string data;
   CheckTotals totals;
-  size_t count = 1;  // a file that cannot be read
   if (read_input(options.file, io, data)) {
     int status = check_contents(display_name(options.file), data, options.stored, image, false, io,
                                 nullptr, &source.stored, &totals);
     source.compiles = status == 0;
-    count = totals.errors + totals.warnings;
   }
   source.findings = io.err;
-  size_t error = source.findings.find(": error: ");
-  size_t start = error == std::string::npos ? 0 : source.findings.rfind('\n', error) + 1;
-  source.finding = source.findings.substr(start, source.findings.find('\n', start) - start);
-  source.more = count > 1 ? count - 1 : 0;
   // The status row has no room for the program's name.
-  const std::string lead = "tutor-pack: ";
-  if (source.finding.rfind(lead, 0) == 0) source.finding.erase(0, lead.size());
+  source.finding = leading_finding(source.findings, totals, &source.more);
   return source;
 }
 
@@ -274,11 +274,175 @@ class Preview {
   PreviewTerminal terminal_;
 };
 
+// The whole tutorial from a folder of sources, as the tutor plays its packed
+// folder: the display question, the logo, the menu and what it opens. With
+// --watch a save that compiles plays the screen or topic it belongs to again
+// when that shows, and is taken at its next showing otherwise.
+class FolderPreview {
+ public:
+  FolderPreview(const PlayOptions& options, SourceFolder& folder)
+      : options_(options), folder_(folder) {}
+
+  int run() {
+    std::string problem;
+    std::vector<std::string> sources;
+    for (const char* name : CONTENT_NAMES) sources.push_back(std::string(name) + ".txt");
+    if (options_.watch && !watch_.open(options_.file, sources, &problem)) {
+      std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
+      return 1;
+    }
+    if (!terminal_.start(&problem)) {
+      std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
+      return 1;
+    }
+    PlatformScope on_terminal(terminal_);
+    ContentFiles* before = content_files();
+    set_content_files(&folder_);
+    folder_.on_open = [this](const std::string& name) { showing(name); };
+    static FolderPreview* active = nullptr;
+    active = this;
+    menu_hook = [] { active->menu_drawn(); };
+    if (options_.watch) terminal_.set_wait_descriptor(watch_.fd(), [this] { on_watch(); });
+    play();
+    release_topic();
+    reset_driver_state();
+    set_content_files(before);
+    restore_console();
+    if (!watch_.ended().empty())
+      std::fprintf(stderr, "tutor-pack: watching stopped: %s\n", watch_.ended().c_str());
+    return 0;
+  }
+
+ private:
+  enum Stage { LOGO, MENU, ORDER, TOPIC };
+
+  void play() {
+    try {
+      setup_display();
+    } catch (const EndPreview&) {
+      return;
+    }
+    Stage stage = LOGO;
+    int page = 0;
+    for (;;) {
+      try {
+        switch (stage) {
+          case LOGO:
+            doc_base = load_screen_image("LOGO.SCR");
+            show_screen(doc_base);
+            std::free(doc_base);
+            doc_base = nullptr;
+            logo_wait();
+            std::free(menu_image);
+            menu_image = load_screen_image("MENU.SCR");
+            break;
+          case ORDER: show_order_screen(); break;
+          case TOPIC:
+            open_content_file(showing_.c_str());
+            load_topic();
+            close_content_file();
+            play_loaded_topic(page);
+            release_topic();
+            break;
+          case MENU: break;
+        }
+        stage = MENU;
+        menu_loop();  // ends by Q, or by a save of what shows
+      } catch (const Reload&) {
+        // What showed is played again from its new text. Images are freed
+        // as soon as they are drawn; a topic is let go here.
+        if (showing_ == "LOGO.SCR") {
+          stage = LOGO;
+        } else if (showing_ == "ORDER") {
+          stage = ORDER;
+        } else if (showing_ == "MENU.SCR") {
+          stage = MENU;
+        } else {
+          stage = TOPIC;
+          page = cur_page ? static_cast<int>(cur_page - toc) : 0;
+          release_topic();
+        }
+      } catch (const EndPreview&) {
+        return;
+      }
+    }
+  }
+
+  // `name` is about to show: its note goes on the status row with it.
+  void showing(const std::string& name) {
+    showing_ = name;
+    size_t more = 0;
+    std::string note = folder_.note(name, &more);
+    terminal_.show_finding(note, more);
+  }
+
+  void menu_drawn() {
+    if (menu_changed_) {
+      menu_changed_ = false;
+      std::free(menu_image);
+      menu_image = load_screen_image("MENU.SCR");
+    }
+    showing("MENU.SCR");
+  }
+
+  void on_watch() {
+    std::vector<std::string> saved = watch_.saved();
+    if (!watch_.ended().empty()) {
+      terminal_.show_finding("watching stopped: " + watch_.ended());
+      return;
+    }
+    bool again = false;
+    for (const std::string& source : saved) {
+      std::string name = source.substr(0, source.size() - 4);  // without ".txt"
+      std::string finding;
+      size_t more = 0;
+      bool plays = folder_.reload(name, &finding, &more);
+      terminal_.show_finding(finding, more);
+      if (!plays) continue;
+      if (name == showing_) again = true;
+      if (name == "MENU.SCR") menu_changed_ = true;
+    }
+    if (again) throw Reload{};
+  }
+
+  PlayOptions options_;
+  SourceFolder& folder_;
+  std::string showing_;  // the content file that shows
+  bool menu_changed_ = false;
+  FileWatch watch_;
+  PreviewTerminal terminal_;
+};
+
+// Where the tutorial is found when a folder lacks a file: the tutor's own
+// look-up without the current folder (the build's tutorial beside the
+// program, then the installed one).
+std::vector<std::string> installed_folders() {
+  std::vector<std::string> folders = tutorial_folders();
+  folders.erase(std::remove(folders.begin(), folders.end(), "."), folders.end());
+  return folders;
+}
+
+int run_folder_play(const PlayOptions& options) {
+  if (options.page_given || options.stored) {
+    std::fputs("tutor-pack: --page and --stored are for one file, not a folder\n", stderr);
+    return 2;
+  }
+  SourceFolder folder(options.file, installed_folders());
+  std::string problem;
+  if (!folder.load_all(&problem)) {
+    std::fputs(problem.c_str(), stderr);
+    return 1;
+  }
+  return FolderPreview(options, folder).run();
+}
+
 }  // namespace
 
 int run_play_command(const std::vector<std::string>& args) {
   PlayOptions options;
   if (int status = parse_play_options(args, options); status >= 0) return status;
+  struct stat st;
+  if (stat(options.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return run_folder_play(options);
   bool image = is_image_name(options.file);
   if (image && options.page_given) {
     std::fputs("tutor-pack: --page is for topics; a screen image has no pages\n", stderr);
@@ -294,7 +458,7 @@ int run_play_command(const std::vector<std::string>& args) {
     int pages = count_pages(source.stored);
     if (options.page > pages) {
       std::fprintf(stderr, "tutor-pack: %s has %d page%s: there is no page %d\n",
-                   options.file.c_str(), pages, pages == 1 ? "" : "s", options.page);
+                   display_name(options.file).c_str(), pages, pages == 1 ? "" : "s", options.page);
       return 1;
     }
   }

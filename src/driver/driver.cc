@@ -17,6 +17,7 @@
 namespace tutor {
 
 uint8_t* menu_image;  // starts null, as reset_driver_state leaves it
+void (*menu_hook)() = nullptr;
 
 namespace {
 
@@ -95,6 +96,7 @@ void show_order_screen() {
 
 void menu_loop() {
   for (;;) {
+    if (menu_hook) menu_hook();
     show_screen(menu_image);
     for (;;) {
       while (key_available()) read_key();
@@ -135,6 +137,9 @@ void run_program() {
   platform().exit_program(0);
 }
 
-void reset_driver_state() { release_image(menu_image); }
+void reset_driver_state() {
+  release_image(menu_image);
+  menu_hook = nullptr;
+}
 
 }  // namespace tutor

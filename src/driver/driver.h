@@ -8,6 +8,9 @@
 namespace tutor {
 
 extern uint8_t* menu_image;
+// Called each time before the menu is drawn, when set; the tutor sets none
+// (tutor-pack's preview of a folder does, to draw a changed menu).
+extern void (*menu_hook)();
 
 void setup_display();
 void logo_wait();

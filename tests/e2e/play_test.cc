@@ -410,6 +410,83 @@ TEST(Play, WatchNamesTheInotifyLimit) {
   EXPECT_FALSE(s.alternate_screen());
 }
 
+// The repository's tutorial/ from its sources: the display question, the
+// logo, the menu, and a topic it opens.
+TEST(PlayFolder, TheRepositorysTutorialPlaysFromItsSources) {
+  const std::string repository = std::filesystem::path(BUILD_SCRIPT).parent_path().string();
+  TempDir dir;
+  PtySession s(play_in(dir, {"play", repository + "/tutorial"}));
+  ASSERT_TEXT(s, "Press M if a monochrome display is connected");
+  s.send("c");
+  ASSERT_TEXT(s, "The menu follows in five seconds.");
+  s.send(" ");
+  ASSERT_TEXT(s, "M A I N   M E N U");
+  EXPECT_EQ(s.row(23), "") << s.dump();
+  s.send("1");
+  ASSERT_SCREEN(s, s.row(0).find("Introduction") != std::string::npos);
+  EXPECT_NE(s.row(0).find("page 1"), std::string::npos) << s.dump();
+  s.send("r");
+  ASSERT_TEXT(s, "M A I N   M E N U");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
+// A folder with some sources: a missing one is taken packed from the folder,
+// else from the build's tutorial, and row 23 says which; with --watch a save
+// plays the screen or page that shows again, or waits for its next showing.
+TEST(PlayFolder, FallsBackByNameAndPlaysEachSaveWhereItShows) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("src"));
+  dir.write("src/LOGO.SCR.txt", "~C3FOLDER LOGO~C0\n");
+  dir.write("src/MENU.SCR.txt", "FOLDER MENU\n");
+  const std::string intro = "Folder Intro\n~S1 One\nPage one.\n~S1 Two\n";
+  dir.write("src/INTRO.txt", intro + "Page two.~WI\nAfter.\n");
+  std::filesystem::copy_file(std::string(E2E_CONTENT_DIR) + "/ORDER", dir.file("src/ORDER"));
+  PtySession s(play_in(dir, {"play", "--watch", "src"}));
+  ASSERT_TEXT(s, "Press M");
+  s.send("c");
+  ASSERT_TEXT(s, "FOLDER LOGO");
+  s.send(" ");
+  ASSERT_TEXT(s, "FOLDER MENU");
+
+  // The menu saved while it shows: drawn again.
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "src/MENU.SCR.txt", "FOLDER MENU SAVED\n"));
+  ASSERT_TEXT(s, "FOLDER MENU SAVED");
+
+  s.send("h");
+  ASSERT_TEXT(s, "E2E ORDER SCREEN");
+  EXPECT_EQ(s.row(23), "no ORDER.txt: playing the packed src/ORDER") << s.dump();
+  s.send("x");
+  ASSERT_TEXT(s, "FOLDER MENU SAVED");
+  s.send("4");
+  ASSERT_TEXT(s, "Using the glossary");
+  EXPECT_EQ(s.row(23), "no GLOSSARY.txt: playing " TUTORIAL_DIR "/GLOSSARY") << s.dump();
+  // The menu saved while a topic shows: taken at its next showing.
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "src/MENU.SCR.txt", "FOLDER MENU AGAIN\n"));
+  s.send("r");
+  ASSERT_TEXT(s, "FOLDER MENU AGAIN");
+
+  s.send("1");
+  ASSERT_TEXT(s, "Page one.");
+  s.send(" ");
+  ASSERT_TEXT(s, "Page two.");
+  // The topic saved: its page plays again, with the save's finding.
+  ASSERT_NO_FATAL_FAILURE(
+      save_by_rename(dir, "src/INTRO.txt", intro + "Page\ttwo CHANGED.~WI\nAfter.\n"));
+  ASSERT_TEXT(s, "Pagetwo CHANGED.");
+  EXPECT_NE(s.row(0).find("page 2"), std::string::npos) << s.dump();
+  ASSERT_SCREEN(s, s.row(23) == "src/INTRO.txt:5:5: warning: tab dropped");
+  // A save that does not compile leaves the page, with the error.
+  ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "src/INTRO.txt", "Folder Intro\n"));
+  ASSERT_SCREEN(s, s.row(23).find("src/INTRO.txt:1:1: error: nothing follows") == 0);
+  s.send("\r");
+  ASSERT_TEXT(s, "After.");
+  s.send("q");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  expect_terminal_restored(s);
+}
+
 // What play refuses before it takes the terminal.
 struct Refusal {
   const char* name;
@@ -427,6 +504,7 @@ TEST_P(PlayRefuses, WithAMessageAndTheTerminalUntouched) {
   dir.write("PREVIEW.txt", preview_source());
   dir.write("EMPTY.txt", "Title only\n");
   std::filesystem::create_directory(dir.file("DIR.txt"));
+  dir.write("DIR.txt/INTRO.txt", "Title only\n");
   std::filesystem::create_symlink("LOOP.txt", dir.file("LOOP.txt"));
   ASSERT_EQ(mkfifo(dir.file("FIFO.txt").c_str(), 0600), 0);
   SessionOptions options = play_in(dir, GetParam().args);
@@ -449,7 +527,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"play", "PREVIEW.txt", "--page", "4"},
                 1,
                 "PREVIEW.txt has 3 pages: there is no page 4"},
-        Refusal{"Folder", {"play", "DIR.txt"}, 1, "cannot read DIR.txt: Is a directory"},
+        Refusal{"FolderWithABrokenSource",
+                {"play", "DIR.txt"},
+                1,
+                "DIR.txt/INTRO.txt:1:1: error: nothing follows the topic title line"},
+        Refusal{"PageOfAFolder",
+                {"play", "DIR.txt", "--page", "2"},
+                2,
+                "--page and --stored are for one file, not a folder"},
         Refusal{"SymlinkLoop",
                 {"play", "LOOP.txt"},
                 1,
