@@ -33,19 +33,22 @@ std::string shown_text(std::string_view text, size_t max_bytes) {
   while (i < text.size()) {
     auto b = static_cast<uint8_t>(text[i]);
     size_t used = 1;
-    std::string piece;
+    char hex[8];
+    std::string_view piece;
     if (b >= 0x20 && b < 0x7F) {
       piece = text.substr(i, 1);
     } else if (size_t n = b >= 0x80 ? printable_utf8_length(text.substr(i)) : 0; n > 0) {
       piece = text.substr(i, n);
       used = n;
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<0x%02x>", b);
-      piece = hex;
+      int length = std::snprintf(hex, sizeof hex, "<0x%02x>", b);
+      piece = std::string_view(hex, static_cast<size_t>(length));
     }
-    if (out.size() + piece.size() > max_bytes) return out + "…";
-    out += piece;
+    if (out.size() + piece.size() > max_bytes) {
+      out.append("…");
+      return out;
+    }
+    out.append(piece);
     i += used;
   }
   return out;
