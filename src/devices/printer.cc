@@ -2,6 +2,7 @@
 #include "devices/printer.h"
 
 #include <cstring>
+#include <string>
 
 #include "console/compiled_text.h"
 #include "console/console.h"
@@ -11,6 +12,7 @@
 #include "frame/decimal.h"
 #include "frame/frame.h"
 #include "platform/platform.h"
+#include "platform/shown_text.h"
 
 namespace tutor {
 
@@ -31,6 +33,12 @@ constexpr char BLANK_TEXT[] =
     "                                                                               ";
 static_assert(sizeof(CONFIRM_TEXT) == 80 && sizeof(PRINTING_TEXT) == 80 &&
               sizeof(FAULT_TEXT) == 80 && sizeof(RESUME_TEXT) == 80 && sizeof(BLANK_TEXT) == 80);
+
+// The printer's own words on the printout (why it failed, where it went)
+// stand on the row above the prompts, the one an S2 or S3 page leaves blank:
+// from column 1, at most this many columns.
+constexpr int MESSAGE_ROW = STATUS_ROW - 1;
+constexpr size_t MESSAGE_COLUMNS = 78;
 
 constexpr int SHEET_LINES = 55;
 // print_line's result when it met the end of the text.
@@ -106,6 +114,48 @@ int print_text(const char* line) { return print_text(reinterpret_cast<const uint
 // How a printout ended.
 enum class Printout { whole, stopped, fault };
 
+// The printout's name for a printer that holds it: the program, the topic
+// and the page.
+std::string printout_title() {
+  std::string topic(topic_title, strnlen(topic_title, sizeof topic_title));
+  topic.erase(topic.find_last_not_of(' ') + 1);
+  return "tutor: " + topic + ", page " + std::to_string(cur_page - toc + 1);
+}
+
+// A whole printout handed on by a printer that holds it until then. Keys
+// typed meanwhile act as between lines: Q stops the hand-off, any other
+// beeps and it goes on.
+Printout hand_on() {
+  for (;;) {
+    uint8_t status = platform().printer_submit();
+    if (status & PRINTER_FAULT) return Printout::fault;
+    if (!(status & PRINTER_KEY_WAITING)) return Printout::whole;
+    if (read_command() == CMD_QUIT) return Printout::stopped;
+    beep();
+  }
+}
+
+// The printer's words on the message row, made safe and cut to fit; a row
+// of blanks for none.
+void draw_message(const std::string& message) {
+  std::string shown = shown_text(message);
+  std::string row = " ";
+  size_t columns = 0;
+  for (size_t i = 0; i < shown.size(); i++) {
+    auto byte = static_cast<unsigned char>(shown[i]);
+    if (byte >= 0x80 && byte < 0xC0) continue;  // within a character already counted
+    if (++columns > MESSAGE_COLUMNS) {
+      row.resize(1 + MESSAGE_COLUMNS - 3);
+      row += "...";
+      break;
+    }
+    // The screen's character set has no UTF-8: a character beyond ASCII shows as one '?'.
+    row += byte < 0x80 ? static_cast<char>(byte) : '?';
+  }
+  row.resize(SCREEN_COLS - 1, ' ');
+  draw_text_line(row.c_str(), MESSAGE_ROW, CODE_COLOR_0);
+}
+
 // The sheets of the page from its first line.
 Printout print_sheets() {
   text_ptr = cur_page->text + 1;
@@ -165,12 +215,12 @@ void print_page() {
 
   draw_text_line(PRINTING_TEXT, STATUS_ROW, CODE_COLOR_1);
   stopped_in_byte = false;
+  platform().printer_title(printout_title());
   platform().printer_open();
   Printout result = printer_ready() ? print_sheets() : Printout::fault;
   if (result == Printout::fault && stopped_in_byte) result = Printout::stopped;
   // Only a whole printout is handed on by a printer that holds it until then.
-  if (result == Printout::whole && (platform().printer_submit() & PRINTER_FAULT))
-    result = Printout::fault;
+  if (result == Printout::whole) result = hand_on();
   // The device is let go before the fault display waits for its key.
   platform().printer_close();
   if (result == Printout::fault) {
@@ -178,6 +228,14 @@ void print_page() {
     return;
   }
   while (key_available()) read_key();
+  // Where a whole printout went, until the next key.
+  std::string receipt = result == Printout::whole ? platform().printer_message() : "";
+  if (!receipt.empty()) {
+    draw_message(receipt);
+    draw_text_line(BLANK_TEXT, STATUS_ROW, CODE_COLOR_1);
+    draw_text_line(RESUME_TEXT, COMMAND_ROW, CODE_COLOR_1);
+    read_key();
+  }
 }
 
 int print_line() {
@@ -219,6 +277,8 @@ char* banner_line(int sheet) {
 
 void print_error() {
   beep();
+  std::string reason = platform().printer_message();
+  if (!reason.empty()) draw_message(reason);
   draw_text_line(FAULT_TEXT, STATUS_ROW, CODE_COLOR_1);
   draw_text_line(RESUME_TEXT, COMMAND_ROW, CODE_COLOR_1);
   read_key();

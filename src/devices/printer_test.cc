@@ -323,5 +323,94 @@ TEST(Banner, SheetNumberEndsTheLine) {
   }
 }
 
+// The printout is named for a printer that holds it by the topic and the
+// page it comes from.
+TEST(PrintTitle, NamesTheTopicAndThePage) {
+  FakeSession session;
+  ContentDir dir;
+  load_markup(dir, "Combinational Design\n~S1 One\na\n~S1 Two\nb\n");
+  for (int page : {1, 2}) {
+    cur_page = &toc[page - 1];
+    session.fake.add_keys("y");
+    print_page();
+    EXPECT_EQ(session.fake.printer_title_text,
+              "tutor: Combinational Design, page " + std::to_string(page));
+  }
+}
+
+// Keys while a held printout is handed on act as between lines: Q stops the
+// hand-off with no fault display, another key beeps and it goes on. The keys
+// come once the hand-off has begun.
+TEST(PrintSubmit, KeysDuringTheHandOff) {
+  struct Case {
+    const char* keys;  // after the Y
+    bool stopped;
+    int bells;
+  };
+  for (Case c : {Case{"q", true, 0}, Case{"xQ", true, 1}, Case{"x", false, 1}}) {
+    SCOPED_TRACE(c.keys);
+    FakeSession session;
+    ContentDir dir;
+    load_markup(dir, "T\n~S1 P\nx\n");
+    session.fake.printer_submit_waits = true;
+    session.fake.printer_message_text = "Sent to PDF as job 3";
+    session.fake.add_keys("y");
+    session.fake.add_keys(c.keys, 1);
+    session.fake.add_keys("k", 100);  // typed later: kept for the page, or the receipt's key
+    print_page();
+    EXPECT_EQ(session.fake.bells, c.bells);
+    EXPECT_FALSE(session.fake.printer_is_open);
+    EXPECT_NE(session.fake.row(23).substr(0, 79), FAULT_ROW);
+    // Only a printout handed on whole tells where it went.
+    EXPECT_EQ(session.fake.row(22).find("Sent to PDF") != std::string::npos, !c.stopped);
+    EXPECT_EQ(session.fake.keys_left(), c.stopped ? 1u : 0u);
+  }
+}
+
+// The printer's words stand on row 22 from column 1, in the normal colour:
+// under the fault rows after a fault, and after a whole printout where it
+// went, until a key. Control bytes show as their codes, a character beyond
+// ASCII as one '?', and a text too long is cut at 78 columns.
+TEST(PrintMessage, StandsOnTheRowAboveThePrompts) {
+  const std::string long_text(100, 'w');
+  struct Case {
+    const char* name;
+    uint8_t submit_status;
+    std::string message;
+    std::string row;  // row 22, 79 columns
+  };
+  auto row = [](const std::string& text) {
+    return " " + text + std::string(78 - text.size(), ' ');
+  };
+  for (const Case& c : {
+           Case{"fault", PRINTER_IO_ERROR, "printer: lp: Unauthorized",
+                row("printer: lp: Unauthorized")},
+           Case{"receipt", 0, "Sent to PDF as job 12", row("Sent to PDF as job 12")},
+           Case{"escapes", PRINTER_IO_ERROR, "a\x1b]2;x\x07" "b\x1b[2J",
+                row("a<0x1b>]2;x<0x07>b<0x1b>[2J")},
+           Case{"beyond ASCII", 0,
+                "Sent to Dru\xc2\xa8"
+                "cker \xe2\x80\x94 as job 1",
+                row("Sent to Dru?cker ? as job 1")},
+           Case{"long", PRINTER_IO_ERROR, long_text, row(long_text.substr(0, 75) + "...")},
+       }) {
+    SCOPED_TRACE(c.name);
+    FakeSession session;
+    ContentDir dir;
+    load_markup(dir, "T\n~S1 P\nx\n");
+    session.fake.printer_submit_status = c.submit_status;
+    session.fake.printer_message_text = c.message;
+    session.fake.add_keys("y");
+    session.fake.add_keys("kz", 100);
+    print_page();
+    EXPECT_EQ(session.fake.row(22).substr(0, 79), c.row);
+    EXPECT_EQ(session.fake.video_memory().attr_at(22, 1), active_attributes()[0]);
+    bool fault = c.submit_status != 0;
+    EXPECT_EQ(session.fake.row(23).substr(0, 79), fault ? FAULT_ROW : std::string(79, ' '));
+    EXPECT_EQ(session.fake.row(24).substr(0, 79), RESUME_ROW);
+    EXPECT_EQ(session.fake.keys_left(), 1u);  // one key resumed
+  }
+}
+
 }  // namespace
 }  // namespace tutor

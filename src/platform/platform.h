@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/video_memory.h"
@@ -110,8 +111,18 @@ class Platform {
   // printout, before printer_close, which drops whatever was not handed on.
   // Gives the printer status; a printer that takes each byte as it comes has
   // nothing left to do.
+  // While it hands the printout on, such a printer still watches the
+  // keyboard: PRINTER_KEY_WAITING says a key came, and the next call goes on
+  // with the hand-off where it stood.
   virtual uint8_t printer_submit() { return PRINTER_HEALTHY; }
   virtual void printer_close() = 0;
+  // The printout's name where a printer holds it (a job's title), given
+  // before printer_open.
+  virtual void printer_title(std::string_view /*title*/) {}
+  // Words on the printout last ended, for the screen: after a fault why it
+  // failed, after a whole printout where it went ("Sent to PDF as job 12");
+  // empty for none. Outside text, not yet made safe to show.
+  virtual std::string printer_message() { return {}; }
 
   // COM1. Set-up with a BIOS parameter byte gives the serial status word.
   virtual uint16_t serial_init(uint8_t params) = 0;

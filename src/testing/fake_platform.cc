@@ -83,6 +83,10 @@ uint8_t FakePlatform::printer_output(uint8_t byte) {
 
 uint8_t FakePlatform::printer_submit() {
   printer_submits++;
+  if (printer_submit_waits) {
+    advance(1);
+    if (key_available()) return PRINTER_KEY_WAITING | PRINTER_SELECTED;
+  }
   return printer_submit_status ? printer_submit_status : PRINTER_HEALTHY;
 }
 

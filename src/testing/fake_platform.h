@@ -61,6 +61,12 @@ class FakePlatform : public Platform {
   int printer_stuck_at_byte = 0;
   int printer_submits = 0;
   uint8_t printer_submit_status = 0;  // printer_submit gives this when non-zero
+  // printer_submit takes time and waits with the keyboard, as a spooler's
+  // hand-off does: each call advances the clock a hundredth, and a key
+  // waiting then gives PRINTER_KEY_WAITING.
+  bool printer_submit_waits = false;
+  std::string printer_title_text;    // the last printer_title
+  std::string printer_message_text;  // what printer_message gives
   // Serial port.
   std::string sent;
   std::vector<uint8_t> serial_params;  // every set-up's parameter byte
@@ -87,6 +93,8 @@ class FakePlatform : public Platform {
   uint8_t printer_output(uint8_t byte) override;
   uint8_t printer_submit() override;
   void printer_close() override { printer_is_open = false; }
+  void printer_title(std::string_view title) override { printer_title_text = title; }
+  std::string printer_message() override { return printer_message_text; }
 
   uint16_t serial_init(uint8_t params) override;
   void serial_send(uint8_t byte) override { sent.push_back(static_cast<char>(byte)); }
