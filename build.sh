@@ -14,11 +14,11 @@ set -eu
 
 cd "$(dirname "$0")"
 what=${1:-}
-play_packages="cmake g++ make pkg-config libncurses-dev libcups2-dev"
+play_packages="cmake g++ make pkg-config libncurses-dev"
 case "$what" in
   web|web-test) exec src/web/build-web.sh "$what" ;;
   play|build) packages=$play_packages; tests=OFF ;;
-  test) packages="$play_packages libvterm-dev libgtest-dev cups-daemon ncurses-term"; tests=ON ;;
+  test) packages="$play_packages libvterm-dev libgtest-dev cups-daemon cups-client ncurses-term"; tests=ON ;;
   *) echo "usage: ./build.sh play|build|test|web|web-test" >&2; exit 2 ;;
 esac
 if [ -n "${EXTRA_PACKAGES:-}" ]; then packages="$packages $EXTRA_PACKAGES"; fi

@@ -28,6 +28,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Printing without a printer device goes through the system's print command.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client | lprng")
 set(CPACK_STRIP_FILES ON)
 # Folders the package creates get the usual 0755, whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -200,6 +200,7 @@ class Preview {
       std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
       return 1;
     }
+    terminal_.set_program_name("tutor-pack");
     if (!terminal_.start(&problem)) {
       std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
       return 1;
@@ -229,6 +230,7 @@ class Preview {
     }
     release_topic();
     restore_console();
+    terminal_.tell_device_faults();
     if (!watch_.ended().empty())
       std::fprintf(stderr, "tutor-pack: watching stopped: %s\n", watch_.ended().c_str());
     return 0;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/shown_text.h"
+
 namespace tutor {
 
 namespace {
@@ -49,9 +51,17 @@ std::string duration_text(std::chrono::milliseconds time) {
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
-void DeviceFaults::note(std::string reason) {
-  if (std::find(reasons_.begin(), reasons_.end(), reason) == reasons_.end())
-    reasons_.push_back(std::move(reason));
+void DeviceFaults::note(const std::string& reason) {
+  std::string shown = shown_text(reason);
+  if (std::find(reasons_.begin(), reasons_.end(), shown) != reasons_.end()) return;
+  reasons_.push_back(std::move(shown));
+  if (changed_) changed_();
+}
+
+std::string DeviceFaults::told(std::string_view program) const {
+  std::string text;
+  for (const std::string& reason : reasons_) text += std::string(program) + ": " + reason + "\n";
+  return text;
 }
 
 bool is_programs_terminal(int fd) {

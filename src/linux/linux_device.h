@@ -2,7 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tutor {
@@ -23,11 +26,18 @@ bool at_file_size_limit(int fd);
 // the run is over and the terminal is back.
 class DeviceFaults {
  public:
-  void note(std::string reason);
+  // Notes a reason once, made safe to show (shown_text): it may hold a
+  // path, or a server's words.
+  void note(const std::string& reason);
   const std::vector<std::string>& reasons() const { return reasons_; }
+  // The reasons as standard error gets them: a line "`program`: reason" each.
+  std::string told(std::string_view program) const;
+  // Called after each reason that is new.
+  void on_change(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
   std::vector<std::string> reasons_;
+  std::function<void()> changed_;
 };
 
 // "30 s", or "200 ms" for a time of less than whole seconds.
@@ -38,14 +48,19 @@ class FaultReporter {
  public:
   // Where the reasons are noted; nowhere by default.
   void report_faults_to(DeviceFaults* faults) { faults_ = faults; }
+  // The reason last noted since forget_fault(), for the screen.
+  const std::string& last_fault() const { return last_fault_; }
+  void forget_fault() { last_fault_.clear(); }
 
  protected:
   void note_fault(const std::string& reason) {
+    last_fault_ = reason;
     if (faults_ != nullptr) faults_->note(reason);
   }
 
  private:
   DeviceFaults* faults_ = nullptr;
+  std::string last_fault_;
 };
 
 // Whether `fd` is the terminal the program runs on: the device or file of its

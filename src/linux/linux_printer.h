@@ -28,6 +28,8 @@ class PrinterPort : public FaultReporter {
   // The printout is whole (see Platform::printer_submit).
   virtual uint8_t submit() = 0;
   virtual void close() = 0;
+  // Where the last whole printout went, for a printer that can tell.
+  virtual std::string receipt() const { return ""; }
 };
 
 class LinuxPrinter : public PrinterPort {

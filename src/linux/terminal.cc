@@ -29,6 +29,9 @@ namespace tutor {
 
 namespace {
 
+constexpr const char PRINTOUT_CUT_SHORT[] =
+    "printer: the run ended while lp was handing the printout on";
+
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, data, length);
@@ -51,11 +54,17 @@ void write_all(int fd, const char* data, size_t length) {
 TerminalPlatform::TerminalPlatform()
     : lpt1_named_(device_path("TUTOR_LPT1", "") != ""),
       printer_(device_path("TUTOR_LPT1", LP0), *this),
+      spool_(*this),
       serial_(device_path("TUTOR_COM1", "/dev/ttyS0"), *this) {
   term_.unknown_rows = ALL_ROWS;
   printer_.report_faults_to(&device_faults_);
   spool_.report_faults_to(&device_faults_);
   serial_.report_faults_to(&device_faults_);
+  device_faults_.on_change([this] { prepare_exit_text(); });
+  spool_.on_child([this](pid_t pid) {
+    set_child_to_end(pid);
+    prepare_exit_text();
+  });
 }
 
 TerminalPlatform::~TerminalPlatform() { restore_terminal(); }
@@ -129,6 +138,7 @@ bool TerminalPlatform::prepare_signals(std::string* problem) {
   }
   install_handlers();
   open_restore_output();
+  open_exit_output();
   return true;
 }
 
@@ -230,14 +240,23 @@ void TerminalPlatform::write_stdout(std::string_view text) {
 }
 
 void TerminalPlatform::end_program(int status) {
+  // A run can end while the print command works (the terminal gone, say).
+  if (spool_.busy()) device_faults_.note(PRINTOUT_CUT_SHORT);
+  spool_.close();
   restore_terminal();
   tell_device_faults();
   std::exit(status);
 }
 
 void TerminalPlatform::tell_device_faults() {
-  for (const std::string& reason : device_faults_.reasons())
-    write_stderr("tutor: " + reason + "\n");
+  set_exit_text("");  // told here, not again by a signal
+  write_stderr(device_faults_.told(program_));
+}
+
+void TerminalPlatform::prepare_exit_text() {
+  std::string text = device_faults_.told(program_);
+  if (spool_.busy()) text += program_ + ": " + PRINTOUT_CUT_SHORT + "\n";
+  set_exit_text(text);
 }
 
 uint32_t TerminalPlatform::time_of_day() {

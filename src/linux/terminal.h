@@ -65,12 +65,17 @@ class TerminalPlatform : public Platform, private DeviceWait {
     present();
     lpt1_ =
         lpt1_named_ || is_character_device(LP0) ? static_cast<PrinterPort*>(&printer_) : &spool_;
+    lpt1_->forget_fault();
     lpt1_->open();
   }
   uint8_t printer_status() override { return lpt1_->status(); }
   uint8_t printer_output(uint8_t byte) override { return lpt1_->output(byte); }
   uint8_t printer_submit() override { return lpt1_->submit(); }
   void printer_close() override { lpt1_->close(); }
+  void printer_title(std::string_view title) override { spool_.set_title(std::string(title)); }
+  std::string printer_message() override {
+    return lpt1_->last_fault().empty() ? lpt1_->receipt() : lpt1_->last_fault();
+  }
 
   uint16_t serial_init(uint8_t params) override {
     present();
@@ -80,6 +85,12 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void modem_control(uint8_t lines) override { serial_.modem_control(lines); }
   uint8_t modem_status() override { return serial_.modem_status(); }
   void serial_drain() override { serial_.drain(); }
+
+  // The name the program's messages start with ("tutor" unless told).
+  void set_program_name(std::string name) { program_ = std::move(name); }
+  // Writes the reasons of the device faults of the run to standard error
+  // (each once; at the end of the run, or when a signal ends it).
+  void tell_device_faults();
 
  protected:
   void end_program(int status) override;
@@ -105,8 +116,9 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // The wait of the printer and the serial port (terminal_device_wait.cc).
   Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override;
   [[noreturn]] void end_on_closed_input();
-  // Writes the reasons of the device faults of the run to standard error.
-  void tell_device_faults();
+  // What a signal that ends the run writes: the reasons so far, and that a
+  // printout was still being handed on.
+  void prepare_exit_text();
   // Acts on the signals the handlers noted: resize, stop, continue.
   void service_signals();
   void suspend();
@@ -193,6 +205,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
   LinuxSerial serial_;
   // Why devices failed, told after the run.
   DeviceFaults device_faults_;
+  std::string program_ = "tutor";
   int trace_fd_ = -1;
 };
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,11 @@ struct RestoreCopy {
 RestoreCopy restore_copies[2];
 volatile sig_atomic_t restore_copy = 0;
 int restore_output = -1;  // the terminal's output without blocking, or -1
+// The device faults' reasons, kept as the restore bytes are.
+RestoreCopy exit_copies[2];
+volatile sig_atomic_t exit_copy = 0;
+int exit_output = -1;  // standard error without blocking, or -1
+volatile sig_atomic_t child_to_end = 0;
 
 // Their default ends the process, and a handler sends them on to it.
 constexpr int ENDING_SIGNALS[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
@@ -58,9 +64,49 @@ void note_signal(int sig) {
   errno = saved_errno;
 }
 
-// The terminal back, then the signal's default action: the end by it.
+// Writes all of `bytes` to `fd`, in as many writes as it takes; false where
+// it takes no more (the descriptor does not block).
+bool write_whole(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void end_child() {
+  if (child_to_end > 0) {
+    kill(-static_cast<pid_t>(child_to_end), SIGKILL);  // its group, with what it started
+    kill(static_cast<pid_t>(child_to_end), SIGKILL);
+  }
+  child_to_end = 0;
+}
+
+// Copies `bytes` into the copy not in use and makes it the one in use.
+void set_copy(RestoreCopy (&copies)[2], volatile sig_atomic_t& in_use, std::string_view bytes) {
+  RestoreCopy& next = copies[1 - in_use];
+  if (next.capacity < bytes.size()) {
+    next.bytes = std::make_unique<char[]>(bytes.size());
+    next.capacity = bytes.size();
+  }
+  if (!bytes.empty()) std::memcpy(next.bytes.get(), bytes.data(), bytes.size());
+  next.length = bytes.size();
+  std::atomic_signal_fence(std::memory_order_release);
+  in_use = 1 - in_use;
+}
+
+// The child ended, the terminal back, the reasons told, then the signal's
+// default action: the end by it.
 void on_ending(int sig) {
+  end_child();
   put_terminal_back();
+  const RestoreCopy& told = exit_copies[exit_copy];
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (told.length > 0)
+    write_whole(exit_output >= 0 ? exit_output : STDERR_FILENO, told.bytes.get(), told.length);
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;
   sigemptyset(&by_default.sa_mask);
@@ -74,22 +120,10 @@ void on_ending(int sig) {
 }
 
 void on_crash(int sig) {
+  end_child();
   put_terminal_back();
   sigaction(sig, &previous_crash_action[sig], nullptr);
   raise(sig);
-}
-
-// Writes all of `bytes` to `fd`, in as many writes as it takes; false where
-// the terminal takes no more (the descriptor does not block).
-bool write_whole(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 struct sigaction noting() {
@@ -150,17 +184,20 @@ void drain_signal_pipe() {
 void set_saved_modes(const termios& modes) { modes_to_restore = modes; }
 const termios& saved_modes() { return modes_to_restore; }
 
-void set_restore_bytes(std::string_view bytes) {
-  RestoreCopy& next = restore_copies[1 - restore_copy];
-  if (next.capacity < bytes.size()) {
-    next.bytes = std::make_unique<char[]>(bytes.size());
-    next.capacity = bytes.size();
-  }
-  std::memcpy(next.bytes.get(), bytes.data(), bytes.size());
-  next.length = bytes.size();
-  std::atomic_signal_fence(std::memory_order_release);
-  restore_copy = 1 - restore_copy;
+void set_restore_bytes(std::string_view bytes) { set_copy(restore_copies, restore_copy, bytes); }
+
+void set_exit_text(std::string_view text) { set_copy(exit_copies, exit_copy, text); }
+
+void open_exit_output() {
+  // A regular file is written at its end through the program's own
+  // descriptor (a description of its own would write from its start); a
+  // pipe or a terminal through one that does not block.
+  struct stat st;
+  if (exit_output >= 0 || (fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode))) return;
+  exit_output = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
+
+void set_child_to_end(pid_t pid) { child_to_end = pid; }
 
 void open_restore_output() {
   // A file description of its own, so that not blocking is no change to the

@@ -7,6 +7,7 @@
 // through a pipe); the program acts on them between its own steps.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <csignal>
@@ -36,6 +37,15 @@ void set_saved_modes(const termios& modes);
 const termios& saved_modes();
 void set_restore_bytes(std::string_view bytes);
 void open_restore_output();
+// What standard error gets when a signal ends the process, after the
+// terminal is back: the reasons of the device faults (prepared anew when they
+// change, kept whole however long). `output` is standard error, opened once
+// more without blocking where it is no regular file.
+void set_exit_text(std::string_view text);
+void open_exit_output();
+// A process of ours (the print command) that a signal ending the process
+// ends too; 0 for none.
+void set_child_to_end(pid_t pid);
 // From here on a signal that ends the process puts the terminal back.
 void mark_terminal_taken();
 // Puts the terminal back once after mark_terminal_taken(): its modes, then

@@ -220,6 +220,28 @@ TEST(Play, PrintingGoesToTheDeviceTutorLpt1Names) {
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
 }
 
+// A printer that is not there: the fault rows with the reason above them
+// during the preview, and the reason on standard error after it, as the
+// tutor tells it.
+TEST(Play, NamesADeviceFaultAfterThePreview) {
+  TempDir dir;
+  dir.write("PREVIEW.txt", preview_source());
+  std::string printer = dir.file("no-such-folder/lpt1");
+  SessionOptions options = play_in(dir, {"play", "PREVIEW.txt"});
+  options.env.emplace_back("TUTOR_LPT1", printer);
+  PtySession s(options);
+  ASSERT_TEXT(s, "Page one of the preview.");
+  ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
+  s.send("r");
+  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  const std::string& out = s.output();
+  size_t back = out.rfind("\x1b[?1049l");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_NE(out.find("tutor-pack: printer " + printer + ": No such file or directory\r\n", back),
+            std::string::npos)
+      << testing::PrintToString(out.substr(back));
+}
+
 // A save while the printer holds a byte waits for the printout to end: the
 // printout is neither cut short nor left open, and the new text plays after.
 TEST(Play, SaveDuringAStuckPrintoutPlaysOnlyAfterIt) {

@@ -1,7 +1,9 @@
 // The test's own cupsd: private configuration, a backend that writes jobs to files, start and stop.
 #include "test_spooler.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -42,9 +44,27 @@ constexpr const char* BACKEND = R"(#!/bin/sh
 [ $# -eq 0 ] && exit 0
 umask 022
 dir=${DEVICE_URI#e2ejob:}
+printf '%s' "$3" >"$dir/job-$1.title"
+printf '%s' "$5" >"$dir/job-$1.options"
 if [ $# -ge 6 ]; then cat "$6"; else cat; fi >"$dir/.job-$1" || exit 1
 mv "$dir/.job-$1" "$dir/job-$1"
 )";
+
+// A TCP port on 127.0.0.1 that nothing listens on now.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
 
 void write_text(const std::string& path, const std::string& text, mode_t mode) {
   std::ofstream(path, std::ios::binary) << text;
@@ -64,6 +84,19 @@ bool accepts(const std::string& socket_path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+// Whether "127.0.0.1:port" takes a connection.
+bool accepts_tcp(const std::string& address) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(std::atoi(address.c_str() + address.find(':') + 1)));
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   close(fd);
   return ok;
@@ -100,10 +133,26 @@ bool TestSpooler::start(Queue queue) {
   write_text(dir_ + "/bin/backend/e2ejob", BACKEND, 0755);
 
   socket_ = dir_ + "/cups.sock";
+  server_ = socket_;
+  std::string listen = "Listen " + socket_ + "\n";
+  std::string policy;
+  if (queue == Queue::password) {
+    int port = free_port();
+    if (port == 0) {
+      problem_ = "no free TCP port on 127.0.0.1";
+      return false;
+    }
+    server_ = "127.0.0.1:" + std::to_string(port);
+    listen += "Listen " + server_ + "\n";
+    policy =
+        "<Policy default>\n<Limit Create-Job Print-Job Send-Document>\nAuthType Basic\n"
+        "Require valid-user\nOrder deny,allow\n</Limit>\n<Limit All>\nOrder deny,allow\n"
+        "</Limit>\n</Policy>\n";
+  }
   write_text(dir_ + "/conf/cupsd.conf",
-             "Listen " + socket_ +
-                 "\nLogLevel info\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
-                 "<Location />\nOrder allow,deny\nAllow all\n</Location>\n",
+             listen + "LogLevel info\nBrowsing Off\nWebInterface No\nDefaultAuthType " +
+                 (queue == Queue::password ? "Basic" : "None") +
+                 "\n<Location />\nOrder allow,deny\nAllow all\n</Location>\n" + policy,
              0644);
   std::string files = "ServerRoot " + dir_ + "/conf\nServerBin " + dir_ +
                       "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nCacheDir " +
@@ -140,7 +189,7 @@ bool TestSpooler::start(Queue queue) {
   }
   auto deadline = Clock::now() + START_TIME;
   while (Clock::now() < deadline) {
-    if (accepts(socket_)) return true;
+    if (accepts(socket_) && (server_ == socket_ || accepts_tcp(server_))) return true;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -187,11 +236,20 @@ std::string TestSpooler::job(int n) const {
   return "";
 }
 
+std::string TestSpooler::job_title(int n) const {
+  return file_text(jobs_ + "/job-" + std::to_string(n) + ".title");
+}
+
+std::string TestSpooler::job_options(int n) const {
+  return file_text(jobs_ + "/job-" + std::to_string(n) + ".options");
+}
+
 std::string TestSpooler::job_names() const {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(jobs_, error))
-    found.push_back(entry.path().filename().string());
+    if (std::string name = entry.path().filename().string(); name.find('.') == std::string::npos)
+      found.push_back(name);
   std::sort(found.begin(), found.end());
   std::string names;
   for (const std::string& name : found) names += (names.empty() ? "" : " ") + name;

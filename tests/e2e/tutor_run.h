@@ -118,8 +118,8 @@ inline void print_page(PtySession& s, const std::string& keys = "y") {
   EXPECT_FALSE(s.contains("Error in printing")) << s.dump();
 }
 
-// P and Y on the page shown: the printer's fault rows where they stand, then
-// any key back to the page.
+// P and Y on the page shown: the printer's fault rows where they stand, the
+// reason on the row above them, then any key back to the page.
 inline void print_with_fault(PtySession& s) {
   s.send("p");
   ASSERT_TEXT(s, "Print page?");
@@ -127,6 +127,7 @@ inline void print_with_fault(PtySession& s) {
   ASSERT_TEXT(s, ">>> Error in printing <<<");
   EXPECT_EQ(s.find(">>> Error in printing <<<"), std::make_pair(23, 27));
   EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
+  EXPECT_TRUE(s.row(22).starts_with(" printer")) << s.dump();
   s.send("x");
   ASSERT_SCREEN(
       s, !s.contains("Error in printing") && s.row(24).find("P: print") != std::string::npos);
