@@ -9,10 +9,9 @@
 // (S1 pages, an S3 page, an S2 page whose last lines scroll in one by one, a
 // page with a four-second pause) and written plainly for less. Instructions
 // are counted with callgrind, writes with strace, peak memory with
-// /usr/bin/time -v. The figures go to RESULTS.md (with --instructions: only
-// the instructions per change, to standard output); the exit status is 0
-// when every goal is met, 1 when one is not, 2 when a measurement could not
-// be made.
+// /usr/bin/time -v, the memory of many copies from /proc, libraries with ldd. The figures go to
+// RESULTS.md (with --instructions: only the instructions per change, to standard output); the exit
+// status is 0 when every goal is met, 1 when one is not, 2 when a measurement could not be made.
 #include <poll.h>
 #include <pty.h>
 #include <sys/utsname.h>
@@ -29,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -650,6 +650,69 @@ Memory measure_memory(const Workspace& w, const Paths& paths) {
   return m;
 }
 
+// --- What every start costs: the libraries loaded, the memory of many copies. ---
+
+constexpr int COPIES = 200;  // programs running at once for the proportional set size
+// Libraries a terminal program that only prints through the spooler has no use for.
+const std::vector<std::string> UNWANTED_LIBRARIES = {"libcups", "gnutls", "avahi"};
+
+std::string command_output(const std::string& command);
+
+struct Linked {
+  std::string program;
+  std::vector<std::string> libraries;  // as ldd names them, the vDSO left out
+  std::vector<std::string> unwanted;   // those of UNWANTED_LIBRARIES among them
+};
+
+Linked linked_libraries(const std::string& program, const std::string& path) {
+  Linked l;
+  l.program = program;
+  std::istringstream in(command_output("ldd '" + path + "'"));
+  for (std::string line; std::getline(in, line);) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    std::string name = line.substr(start, line.find(' ', start) - start);
+    if (name.starts_with("linux-vdso")) continue;
+    l.libraries.push_back(name);
+    for (const std::string& unwanted : UNWANTED_LIBRARIES)
+      if (name.find(unwanted) != std::string::npos) l.unwanted.push_back(name);
+  }
+  if (l.libraries.empty()) fail("ldd listed nothing for " + path);
+  return l;
+}
+
+// The proportional set size of a process, in KB (/proc/PID/smaps_rollup).
+long pss_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("Pss:")) return std::atol(line.c_str() + 4);
+  return -1;
+}
+
+// The mean proportional set size of COPIES copies running at once, each at
+// its first screen: what one more copy costs a machine that runs many.
+double mean_pss_kb(const e2e::SessionOptions& options, const std::string& first_screen) {
+  std::vector<std::unique_ptr<e2e::PtySession>> running;
+  for (int i = 0; i < COPIES; i++) {
+    running.push_back(std::make_unique<e2e::PtySession>(options));
+    if (!running.back()->wait_for_text(first_screen, 30s))
+      fail("no first screen", running.back().get());
+  }
+  long total = 0;
+  for (const auto& s : running) {
+    long kb = pss_kb(s->pid());
+    if (kb <= 0) fail("no proportional set size for a copy");
+    total += kb;
+  }
+  return static_cast<double>(total) / COPIES;
+}
+
+struct Footprint {
+  std::vector<Linked> linked;  // tutor, tutor-pack, less
+  double tutor_pss_kb = 0;
+  double less_pss_kb = 0;
+};
+
 // --- Start-up, and the floor of any latency. ---
 
 double median(std::vector<double> v) {
@@ -989,8 +1052,8 @@ double percentile_latency(const std::vector<Change>& v, double p) {
 
 void write_results(const std::string& path, const Figures& t, const Figures& l, const Figures& c,
                    const Instructions& ti, const Instructions& li, const WriteCount& tw,
-                   const WriteCount& lw, const Memory& m, const Startup& up, double compile_bps,
-                   Report& r) {
+                   const WriteCount& lw, const Memory& m, const Startup& up, const Footprint& fp,
+                   double compile_bps, Report& r) {
   auto& o = r.out;
   utsname u{};
   uname(&u);
@@ -1087,6 +1150,18 @@ void write_results(const std::string& path, const Figures& t, const Figures& l, 
   o << "\nThe tutor sends each change in one write; less sends a page in several and a "
        "one-line scroll in two, the erase of the line and then its text.\n";
 
+  o << "\n## Libraries loaded at every start\n\n";
+  o << "`ldd` of each program (the vDSO left out). The tutor reaches the print spooler through "
+       "the system's `lp`, a process of its own, and links no print library.\n\n";
+  o << "| program | libraries | count | goal (no libcups, gnutls or avahi) |\n|---|---|---|---|\n";
+  for (const Linked& l : fp.linked) {
+    std::string names;
+    for (const std::string& name : l.libraries) names += (names.empty() ? "" : ", ") + name;
+    bool peer = l.program == "less";
+    o << "| " << l.program << " | " << names << " | " << l.libraries.size() << " | "
+      << (peer ? std::string("(peer)") : r.verdict(l.unwanted.empty())) << " |\n";
+  }
+
   o << "\n## Start-up: from exec to the first screen\n\n";
   o << "From before the fork to the last text of the first screen read from the "
        "pseudo-terminal (the tutor: its colour question; less: the 24th line of the text), "
@@ -1135,6 +1210,17 @@ void write_results(const std::string& path, const Figures& t, const Figures& l, 
   o << "| " << m.tutor_kb << " KB | " << m.less_kb << " KB | "
     << fmt("%.2f", static_cast<double>(m.tutor_kb) / static_cast<double>(m.less_kb)) << " | "
     << fmt("%+.2f", diff_mb) << " MB | " << r.verdict(diff_mb <= 1.0) << " |\n";
+
+  o << "\n## Memory of " << COPIES << " copies running at once\n\n";
+  o << "The mean proportional set size (`Pss` of /proc/PID/smaps_rollup: private pages whole, "
+       "shared ones split among their users) of "
+    << COPIES
+    << " copies of each program running at once, each at its first screen in a pseudo-terminal "
+       "of its own (the tutor: its colour question; less: the first 24 lines of the text).\n\n";
+  o << "| tutor | less | tutor / less | goal (within 1.5 x less) |\n|---|---|---|---|\n";
+  o << "| " << fmt("%.0f", fp.tutor_pss_kb) << " KB | " << fmt("%.0f", fp.less_pss_kb) << " KB | "
+    << fmt("%.2f", fp.tutor_pss_kb / fp.less_pss_kb) << " | "
+    << r.verdict(fp.tutor_pss_kb <= 1.5 * fp.less_pss_kb) << " |\n";
 
   o << "\n## Topic compile throughput\n\n";
   if (compile_bps > 0) {
@@ -1275,11 +1361,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "peer_bench: peak memory ...\n");
     Memory m = measure_memory(w, paths);
 
+    std::fprintf(stderr, "peer_bench: libraries, and the memory of %d copies ...\n", COPIES);
+    Footprint fp;
+    fp.linked = {linked_libraries("tutor", TUTOR_BINARY),
+                 linked_libraries("tutor-pack", TUTOR_PACK_BINARY),
+                 linked_libraries("less", paths.less)};
+    {
+      std::istringstream in(f.plain);
+      std::vector<std::string> plain_lines;
+      for (std::string line; std::getline(in, line);) plain_lines.push_back(line);
+      fp.tutor_pss_kb = mean_pss_kb(tutor_options(w.bundled),
+                                    "Press M if a monochrome display is connected, C if color:");
+      fp.less_pss_kb = mean_pss_kb(less_options(paths, w.text), plain_lines[LESS_ROWS - 1]);
+    }
+
     double compile_bps = -1;
     if (argc == 3) compile_bps = bytes_per_second(slurp(argv[2]), "BM_CompileLargestTopic");
 
     Report r;
-    write_results(argv[1], t, l, c, ti, li, tw, lw, m, up, compile_bps, r);
+    write_results(argv[1], t, l, c, ti, li, tw, lw, m, up, fp, compile_bps, r);
     std::fputs(r.out.str().c_str(), stdout);
     return r.all_met ? 0 : 1;
   } catch (const std::exception& e) {

@@ -386,7 +386,9 @@ TEST(PrintMessage, StandsOnTheRowAboveThePrompts) {
            Case{"fault", PRINTER_IO_ERROR, "printer: lp: Unauthorized",
                 row("printer: lp: Unauthorized")},
            Case{"receipt", 0, "Sent to PDF as job 12", row("Sent to PDF as job 12")},
-           Case{"escapes", PRINTER_IO_ERROR, "a\x1b]2;x\x07" "b\x1b[2J",
+           Case{"escapes", PRINTER_IO_ERROR,
+                "a\x1b]2;x\x07"
+                "b\x1b[2J",
                 row("a<0x1b>]2;x<0x07>b<0x1b>[2J")},
            Case{"beyond ASCII", 0,
                 "Sent to Dru\xc2\xa8"

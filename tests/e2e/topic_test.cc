@@ -237,7 +237,8 @@ TEST(Topic, TransmitBlockReachesTheSerialDevice) {
 
 TEST(Topic, MissingSerialDeviceShowsTheDownloadError) {
   TempDir elsewhere;
-  TutorRun run(INTRO_TOPIC, with_env({{"TUTOR_COM1", elsewhere.file("no-such-folder/no-such-device")}}));
+  TutorRun run(INTRO_TOPIC,
+               with_env({{"TUTOR_COM1", elsewhere.file("no-such-folder/no-such-device")}}));
   ASSERT_NO_FATAL_FAILURE(run.to_menu());
   PtySession& s = *run.tutor;
   s.send("1");
