@@ -62,38 +62,41 @@ bool FileWatch::open(const std::string& folder, const std::vector<std::string>& 
   }
   folder_wd_ = inotify_add_watch(fd_, folder_.c_str(), FOLDER_EVENTS);
   char real[PATH_MAX];
-  bool ok = folder_wd_ >= 0;
-  if (!ok) *problem = watch_problem(folder_);
-  if (ok && !realpath(folder_.c_str(), real)) {
+  if (folder_wd_ < 0) {
+    *problem = watch_problem(folder_);
+  } else if (!realpath(folder_.c_str(), real)) {
     *problem = "cannot watch " + shown_text(folder_) + ": " + std::strerror(errno);
-    ok = false;
+  } else {
+    problem->clear();
+    for (size_t i = 0; i < names_.size() && problem->empty(); i++) {
+      watch_file(i);
+      // A write in place would go unseen.
+      if (file_wds_[i] < 0 && errno == ENOSPC) *problem = watch_problem(folder_ + names_[i]);
+    }
+  }
+  if (!problem->empty()) {
+    close(fd_);
+    fd_ = -1;
+    return false;
   }
   // A rename or removal of any folder above takes the file's path away.
   // Each is named as the path given names it, or else by its real path.
   std::string given = folder_.substr(0, folder_.size() - 1);
-  for (std::string above = ok ? real : ""; ok;) {
+  for (std::string above = real;;) {
     size_t slash = above.rfind('/');
     if (slash == std::string::npos || slash == 0) break;
     above.resize(slash);
+    // One that cannot be watched (no read permission, say) is left out:
+    // the file itself is still seen.
     int wd = inotify_add_watch(fd_, above.c_str(), ABOVE_EVENTS);
-    if (wd < 0) {
-      *problem = watch_problem(above);
-      ok = false;
-    }
     size_t cut = given.rfind('/');
     std::string last = given.substr(cut == std::string::npos ? 0 : cut + 1);
     if (cut == std::string::npos || cut == 0 || last == "." || last == ".." || last.empty())
       given.clear();
     else
       given.resize(cut);
-    above_.emplace_back(wd, given.empty() ? above : given + "/");
+    if (wd >= 0) above_.emplace_back(wd, given.empty() ? above : given + "/");
   }
-  if (!ok) {
-    close(fd_);
-    fd_ = -1;
-    return false;
-  }
-  for (size_t i = 0; i < names_.size(); i++) watch_file(i);
   return true;
 }
 

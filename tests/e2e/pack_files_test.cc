@@ -392,6 +392,12 @@ TEST(PackCommandLine, AnswersAsAUnixCommand) {
        1,
        "",
        "tutor-pack: cannot create regular file new<0x0a>dir/D<0x1b>: No such file or directory\n"},
+      // A screen image's source packed under a topic's name.
+      {{"encode", "MENU.SCR.txt", "INTRO"},
+       2,
+       "",
+       "tutor-pack: MENU.SCR.txt is named as a screen image and INTRO as a topic; give --image "
+       "or --topic to say which is meant\n"},
       {{"check", long_name},
        1,
        "",
@@ -403,6 +409,7 @@ TEST(PackCommandLine, AnswersAsAUnixCommand) {
     TempDir dir;
     dir.write("-x.txt", "T\n~S1 A\nx\n");
     dir.write("t\x1b]0;x\a.txt", "T\n~S1 A\nx\ty\n");
+    dir.write("MENU.SCR.txt", "menu\n");
     TempDir out_dir;
     std::string out_path = out_dir.file("stdout");
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -414,6 +421,8 @@ TEST(PackCommandLine, AnswersAsAUnixCommand) {
     // Empty: nothing at all.
     EXPECT_EQ(c.out.empty() ? got : got.substr(0, c.out.size()), c.out);
     EXPECT_EQ(c.err.empty() ? run.err : run.err.substr(0, c.err.size()), c.err);
+    // A refusal writes nothing.
+    EXPECT_TRUE(c.status == 0 || !fs::exists(dir.file("INTRO")));
   }
 }
 
