@@ -269,15 +269,9 @@ uint32_t TerminalPlatform::time_of_day() {
 // while the printer holds the program. (Sent at once, it would come before
 // the menu drops the keys typed ahead, and a key typed at the bell be lost.)
 //
-// A key typed on its own beeps each time. A burst of keys that each beep (a
-// paste) rings once in BELL_GAP_NS, not once a key: the bells in between are
-// dropped, none is kept for later.
+// A burst of keys that each beep rings once in a while (bell_gate.h).
 void TerminalPlatform::bell() {
-  if (!active_) return;
-  int64_t now = monotonic_ns();
-  if (!typed_keys_ring_ && now < last_bell_ns_ + BELL_GAP_NS) return;
-  typed_keys_ring_ = false;
-  last_bell_ns_ = now;
+  if (!active_ || !bell_gate_.ring(monotonic_ns())) return;
   if (caps_[Cap::bel] != nullptr)
     append_cap(caps_[Cap::bel]);
   else

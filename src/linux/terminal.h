@@ -21,6 +21,7 @@
 #include "linux/linux_spool.h"
 #include "linux/terminfo.h"
 #include "platform/platform.h"
+#include "screen/bell_gate.h"
 #include "screen/draw.h"
 #include "screen/glyphs.h"
 #include "screen/keys.h"
@@ -186,12 +187,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
   std::function<void()> wait_ready_;
   bool device_waiting_ = false;  // inside wait(): wait_fd_ is not polled
 
-  // Bells: in a burst of keys, those closer together than BELL_GAP_NS are
-  // one; keys typed (a few at once, and no burst just before) ring at once.
-  static constexpr int64_t BELL_GAP_NS = 50'000'000;
-  int64_t last_bell_ns_ = INT64_MIN / 2;
-  int64_t last_burst_ns_ = INT64_MIN / 2;  // when many keys came at once
-  bool typed_keys_ring_ = false;           // the keys that came last were typed
+  BellGate bell_gate_;  // which bells sound, as the keys came
 
   // time_of_day: the local time at start-up carried on by the monotonic clock.
   int64_t start_local_ns_ = 0;  // since local midnight

@@ -21,7 +21,6 @@ namespace tutor {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
-constexpr size_t TYPED_AT_ONCE = 4;
 
 }  // namespace
 
@@ -138,13 +137,8 @@ bool TerminalPlatform::take_in_keys(bool ready) {
     deadline = monotonic_ns() + DELAY_NS;
   }
   // A few keys at once, with none before them, are typed; more are a paste,
-  // or keys held down. Typed keys ring at once, but not within a burst.
-  if (count > 0) {
-    int64_t now = monotonic_ns();
-    bool typed = none_waited && count <= TYPED_AT_ONCE;
-    if (!typed) last_burst_ns_ = now;
-    typed_keys_ring_ = typed && now >= last_burst_ns_ + BELL_GAP_NS;
-  }
+  // or keys held down.
+  bell_gate_.keys_taken(monotonic_ns(), count, none_waited);
   return came;
 }
 
