@@ -72,21 +72,27 @@ int usage(PackStreams& io) {
 
 }  // namespace
 
-bool is_image_name(std::string name) {
+namespace {
+
+// A file's name without its folder and a ".txt" ending, in capitals.
+std::string content_name(std::string name) {
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0)
     name.resize(name.size() - 4);
+  return name;
+}
+
+}  // namespace
+
+bool is_image_name(const std::string& path) {
+  std::string name = content_name(path);
   return name == "LOGO.SCR" || name == "MENU.SCR" || name == "ORDER";
 }
 
-bool is_topic_name(std::string name) {
-  size_t slash = name.rfind('/');
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0)
-    name.resize(name.size() - 4);
+bool is_topic_name(const std::string& path) {
+  std::string name = content_name(path);
   return name == "INTRO" || name == "LOGICDES" || name == "ALARMDES" || name == "GLOSSARY";
 }
 

@@ -15,9 +15,9 @@ int run_pack_command(const std::vector<std::string>& args, PackStreams& io);
 
 // The bundled screen images by name (LOGO.SCR, MENU.SCR, ORDER), in any
 // folder; a markup source may add ".txt".
-bool is_image_name(std::string name);
+bool is_image_name(const std::string& path);
 // The bundled topics by name (INTRO, LOGICDES, ALARMDES, GLOSSARY), likewise.
-bool is_topic_name(std::string name);
+bool is_topic_name(const std::string& path);
 
 // A command's usage line, and its help (the usage, what it does, its
 // options); of all commands for a name that is none.
