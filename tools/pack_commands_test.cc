@@ -92,6 +92,10 @@ TEST_F(PackFiles, UnreadableAndUnwritableFilesAreNamed) {
   EXPECT_EQ(unwritable.err, "tutor-pack: cannot create regular file " + path("no-dir/DEST") +
                                 ": No such file or directory\n");
 
+  Outcome under_a_file = pack({"decode", path("src.txt"), path("src.txt/DEST")});
+  EXPECT_EQ(under_a_file.err,
+            "tutor-pack: cannot stat " + path("src.txt/DEST") + ": Not a directory\n");
+
   Outcome unreadable = pack({"check", path("none.txt")});
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_NE(unreadable.err.find("cannot read " + path("none.txt")), std::string::npos);
