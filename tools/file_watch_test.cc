@@ -143,10 +143,10 @@ TEST(WatchEnd, ThePathGoingEndsTheWatchWithItsReason) {
     EXPECT_EQ(watch.ended(), "");
     c.change(top);
     EXPECT_EQ(watch.saved(), Names{});
-    std::string why = c.why;
-    std::string root = top.path().string();
-    if (size_t at = why.find('%'); at != std::string::npos) why.replace(at, 1, root);
-    EXPECT_EQ(watch.ended(), "the folder " + root + "/" + why);
+    const std::string root = top.path().string();
+    std::string said = "the folder " + root + "/" + c.why;
+    if (size_t at = said.find('%'); at != std::string::npos) said.replace(at, 1, root);
+    EXPECT_EQ(watch.ended(), said);
   }
 }
 
