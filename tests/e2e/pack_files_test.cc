@@ -278,6 +278,17 @@ TEST(DestNew, TakesTheModeTheUmaskLeaves) {
   }
 }
 
+// Whether a child of root can take uid and gid 65534 (not where the user
+// namespace maps no such user).
+bool can_become_nobody() {
+  pid_t pid = fork();
+  if (pid == 0)
+    _exit(setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // Where a new file cannot stand for DEST (the folder takes none, or it could
 // not have DEST's owner), DEST is written in place: same file, owner, mode.
 // Run as an ordinary user; as root the child drops to uid 65534 for it.
@@ -290,9 +301,10 @@ TEST(DestInPlace, WhereNoNewFileCanReplaceIt) {
       {"read-only folder", false, false},
       {"DEST of another owner", true, true},
   };
+  bool root = geteuid() == 0;
+  if (root && !can_become_nobody()) GTEST_SKIP() << "root here cannot become uid 65534";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bool root = geteuid() == 0;
     if (c.root_only && !root) {
       std::cout << c.name << ": skipped, only root makes a file of another owner\n";
       continue;

@@ -38,6 +38,14 @@ void save_by_rename(const TempDir& dir, const std::string& name, const std::stri
   ASSERT_EQ(rename(dir.file(name + ".new").c_str(), dir.file(name).c_str()), 0);
 }
 
+// Whether the status row shows `text`: whole where it fits, else cut to the
+// row with "..." (a path in it may be long where the tests run).
+bool row_shows(const std::string& row, const std::string& text) {
+  if (text.size() <= 80) return row == text;
+  return row.size() <= 80 && row.size() > 40 && text.compare(0, 40, row, 0, 40) == 0 &&
+         row.compare(row.size() - 3, 3, "...") == 0;
+}
+
 SessionOptions play_in(const TempDir& dir, std::vector<std::string> args) {
   SessionOptions options;
   options.program = TUTOR_PACK_BINARY;
@@ -404,7 +412,7 @@ TEST(Play, WatchSaysWhenItsFolderOrOneAboveIsRenamed) {
       std::filesystem::rename(dir.file(c.from), dir.file(c.to));
     else
       std::filesystem::rename(real, aside);
-    ASSERT_SCREEN(s, s.row(23) == said);
+    ASSERT_SCREEN(s, row_shows(s.row(23), said));
     s.send("\r");
     ASSERT_TEXT(s, "After the wait.");
     s.send("q");
@@ -483,7 +491,8 @@ TEST(PlayFolder, FallsBackByNameAndPlaysEachSaveWhereItShows) {
   ASSERT_TEXT(s, "FOLDER MENU SAVED");
   s.send("4");
   ASSERT_TEXT(s, "Using the glossary");
-  EXPECT_EQ(s.row(23), "no GLOSSARY.txt: playing " TUTORIAL_DIR "/GLOSSARY") << s.dump();
+  EXPECT_TRUE(row_shows(s.row(23), "no GLOSSARY.txt: playing " TUTORIAL_DIR "/GLOSSARY"))
+      << s.dump();
   // The menu saved while a topic shows: taken at its next showing.
   ASSERT_NO_FATAL_FAILURE(save_by_rename(dir, "src/MENU.SCR.txt", "FOLDER MENU AGAIN\n"));
   s.send("r");
