@@ -293,6 +293,7 @@ class FolderPreview {
       std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
       return 1;
     }
+    terminal_.set_program_name("tutor-pack");
     if (!terminal_.start(&problem)) {
       std::fprintf(stderr, "tutor-pack: %s\n", problem.c_str());
       return 1;
@@ -310,6 +311,7 @@ class FolderPreview {
     reset_driver_state();
     set_content_files(before);
     restore_console();
+    terminal_.tell_device_faults();
     if (!watch_.ended().empty())
       std::fprintf(stderr, "tutor-pack: watching stopped: %s\n", watch_.ended().c_str());
     return 0;

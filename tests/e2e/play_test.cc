@@ -230,24 +230,37 @@ TEST(Play, PrintingGoesToTheDeviceTutorLpt1Names) {
 
 // A printer that is not there: the fault rows with the reason above them
 // during the preview, and the reason on standard error after it, as the
-// tutor tells it.
+// tutor tells it; for a file and for a folder.
 TEST(Play, NamesADeviceFaultAfterThePreview) {
-  TempDir dir;
-  dir.write("PREVIEW.txt", preview_source());
-  std::string printer = dir.file("no-such-folder/lpt1");
-  SessionOptions options = play_in(dir, {"play", "PREVIEW.txt"});
-  options.env.emplace_back("TUTOR_LPT1", printer);
-  PtySession s(options);
-  ASSERT_TEXT(s, "Page one of the preview.");
-  ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
-  s.send("r");
-  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
-  const std::string& out = s.output();
-  size_t back = out.rfind("\x1b[?1049l");
-  ASSERT_NE(back, std::string::npos);
-  EXPECT_NE(out.find("tutor-pack: printer " + printer + ": No such file or directory\r\n", back),
-            std::string::npos)
-      << testing::PrintToString(out.substr(back));
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    TempDir dir;
+    dir.write("PREVIEW.txt", preview_source());
+    std::string printer = dir.file("no-such-folder/lpt1");
+    const std::string tutorial =
+        std::filesystem::path(BUILD_SCRIPT).parent_path().string() + "/tutorial";
+    SessionOptions options = play_in(dir, {"play", folder ? tutorial : "PREVIEW.txt"});
+    options.env.emplace_back("TUTOR_LPT1", printer);
+    PtySession s(options);
+    if (folder) {
+      ASSERT_TEXT(s, "Press M");
+      s.send("c ");
+      ASSERT_TEXT(s, "M A I N   M E N U");
+      s.send("1");
+      ASSERT_SCREEN(s, s.row(24).find("P: print") != std::string::npos);
+    } else {
+      ASSERT_TEXT(s, "Page one of the preview.");
+    }
+    ASSERT_NO_FATAL_FAILURE(print_with_fault(s));
+    s.send("q");
+    EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+    const std::string& out = s.output();
+    size_t back = out.rfind("\x1b[?1049l");
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_NE(out.find("tutor-pack: printer " + printer + ": No such file or directory\r\n", back),
+              std::string::npos)
+        << testing::PrintToString(out.substr(back));
+  }
 }
 
 // A save while the printer holds a byte waits for the printout to end: the
