@@ -165,21 +165,15 @@ void WebPlatform::bell() {
 
 void WebPlatform::present() {
   if (!active_) return;
-  if (!display_enabled) {
+  VideoMemory& memory = video_memory();
+  if (!memory.display_enabled) {
     flush_output();  // a bell, say; nothing of the screen
     return;
   }
-  Frame& frame = frame_;
-  cells_from_video(frame, video);
-  frame.cursor_visible = cursor_visible();
-  frame.cursor_row = cursor_row;
-  frame.cursor_col = cursor_col;
-  frame.cursor_block = (cursor_start & ~CURSOR_OFF_BIT) <= cursor_end / 2;
-  frame.left_out = -1;
-  ScrollHint hint;
-  if (scrolled.lines > 0) hint = {scrolled.up, scrolled.top, scrolled.bottom, scrolled.lines};
-  scrolled = {};
-  out_ += new_frame(term_, frame, draw_caps_, hint);
+  frame_from_video(frame_, memory);
+  frame_.left_out = -1;
+  out_ += new_frame(term_, frame_, draw_caps_, memory.scrolled);
+  memory.scrolled = {};
   flush_output();
 }
 
@@ -188,6 +182,7 @@ void WebPlatform::restore_terminal() {
   active_ = false;
   out_ += reset_terminal(term_, draw_caps_).bytes;
   out_ += caps_[Cap::cnorm];
+  out_ += caps_[Cap::Se];
   out_ += caps_[Cap::rmkx];
   out_ += caps_[Cap::rmcup];
   flush_output();

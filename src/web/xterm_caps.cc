@@ -49,7 +49,9 @@ TerminalCaps xterm_caps() {
   caps[Cap::rmcup] = "\x1b[?1049l\x1b[23;0;0t";
   caps[Cap::smkx] = "\x1b[?1h\x1b=";
   caps[Cap::rmkx] = "\x1b[?1l\x1b>";
-  // ich1 is made of ich with 1; there is no synchronized update and no cursor style.
+  caps[Cap::Ss] = "\x1b[%p1%d q";
+  caps[Cap::Se] = "\x1b[2 q";
+  // ich1 is made of ich with 1; there is no synchronized update.
   caps.ich1_filled = "\x1b[1@";
   caps[Cap::ich1] = caps.ich1_filled.c_str();
   caps.ansi_colors = true;
@@ -91,6 +93,11 @@ DrawCaps xterm_draw_caps(const TerminalCaps& caps, const CapParams& params, Colo
   d.il1 = plain(Cap::il1);
   d.dl1 = plain(Cap::dl1);
   d.ich1 = plain(Cap::ich1);
+  // The cursor's shapes, blinking as the PC's: Ss with 1 and with 3.
+  if (caps[Cap::Ss] != nullptr) {
+    d.cursor_block = "\x1b[1 q";
+    d.cursor_underline = "\x1b[3 q";
+  }
   d.has_cuf = caps[Cap::cuf] != nullptr;
   d.has_csr = caps[Cap::csr] != nullptr;
   d.has_rep = caps[Cap::rep] != nullptr;
