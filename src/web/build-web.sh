@@ -74,5 +74,6 @@ if [ "$what" = web-test ]; then
     -DTUTOR_WEB_SITE="$site" -DTUTOR_WEB_NODE_MODULES="$PWD/$web/test-npm/node_modules" \
     ${CMAKE_ARGS:-}
   cmake --build "$build" -j "$jobs"
-  ctest --test-dir "$build" -L web --output-on-failure -j "$jobs"
+  # One at a time: the pauses are timed to 20 ms.
+  ctest --test-dir "$build" -L web --output-on-failure
 fi

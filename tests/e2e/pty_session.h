@@ -71,6 +71,8 @@ class PtySession {
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool wait_for_text(std::string_view text,
                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads the output that waits to be read now, without waiting for more.
+  void read_waiting_output() { pump(0); }
   // Reads whatever output comes within `quiet` of the last (at most `limit`).
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
               std::chrono::milliseconds limit = std::chrono::seconds(5));
