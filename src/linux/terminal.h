@@ -108,9 +108,14 @@ class TerminalPlatform : public Platform, private DeviceWait {
 
   // --- Input. ---
   // Reads the key bytes that have come (`ready`: a poll has just seen them)
-  // and decodes them into keys_; gives whether any came.
+  // and decodes them into keys_, as many as there is room for; gives
+  // whether any came.
   bool take_in_keys(bool ready = false);
   bool read_key_bytes(bool ready);
+  // Room in keys_ for more keys (an extended key, two bytes, is one key).
+  size_t key_room() const;
+  // Keys past those held are dropped (typed while the notice shows).
+  void drop_keys_past_held();
   // Blocks in poll() until input, a signal or the timeout (-1: none), or
   // until `device_fd` shows one of `device_events`; gives whether it did.
   bool wait_event(int timeout_ms, int device_fd = -1, short device_events = 0);
@@ -179,10 +184,14 @@ class TerminalPlatform : public Platform, private DeviceWait {
   Frame frame_;      // the last shown, kept so that no frame is made from nothing
   std::string out_;  // bytes for the next write
 
-  // Keys decoded and not yet read.
+  // Keys decoded and not yet read: at most KEYS_HELD, as the PC's keyboard
+  // buffer held them. The rest wait in the kernel, where the writer waits for
+  // room, so that a flood of keys takes no memory.
+  static constexpr size_t KEYS_HELD = 15;
   std::deque<uint8_t> keys_;
   TerminalKeys key_bytes_;
-  int empty_reads_ = 0;  // input looked readable and gave nothing
+  int empty_reads_ = 0;   // input looked readable and gave nothing
+  int64_t shown_ns_ = 0;  // when key_available last showed the screen
   int wait_fd_ = -1;
   std::function<void()> wait_ready_;
   bool device_waiting_ = false;  // inside wait(): wait_fd_ is not polled

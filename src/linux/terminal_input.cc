@@ -21,6 +21,10 @@ namespace tutor {
 namespace {
 
 constexpr int ESCAPE_DELAY_MS = 25;
+constexpr int64_t ESCAPE_DELAY_NS = int64_t{ESCAPE_DELAY_MS} * 1'000'000;
+// While keys keep coming, the screen is shown at least this often, so that
+// what the tutorial draws meanwhile is seen, and a bell is heard.
+constexpr int64_t SHOW_EVERY_NS = 20'000'000;
 
 }  // namespace
 
@@ -32,7 +36,15 @@ int64_t monotonic_ns() {
 
 bool TerminalPlatform::key_available() {
   if (active_) {
+    // A resize, a return from a stop, and what was drawn are shown also
+    // while keys keep coming and no wait for a key comes to show them.
+    bool signalled = pending_resize || pending_stop || pending_continue;
     service_signals();
+    int64_t now = monotonic_ns();
+    if (signalled || now - shown_ns_ >= SHOW_EVERY_NS) {
+      shown_ns_ = now;
+      present();
+    }
     take_in_keys();
   }
   return !keys_.empty();
@@ -50,7 +62,8 @@ uint8_t TerminalPlatform::read_key_byte() {
     }
     present();
     if (!active_) exit_program(1);  // no terminal to wait on
-    // While the terminal is too small, present() waits and takes keys in.
+    // While the terminal is too small, present() waits and takes keys in;
+    // keys the decoder held back for want of room come in without a wait.
     if (keys_.empty()) wait_event(-1);
   }
 }
@@ -73,7 +86,19 @@ void TerminalPlatform::wait_for_key(uint32_t hundredths) {
 }
 
 bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_events) {
-  pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
+  // Keys the decoder held back come in at once. With no room for keys the
+  // terminal is not polled: what it sends waits in the kernel (but for Q at
+  // the notice, which is looked for in all that is typed). The start of a
+  // longer key is over when the escape delay passes without its rest.
+  bool room = key_room() > 0;
+  bool held_back = (room || notice_shown_) && key_bytes_.held_back();
+  bool partial = key_bytes_.waiting() && !key_bytes_.held_back();
+  if (held_back)
+    timeout_ms = 0;
+  else if (partial && (timeout_ms < 0 || timeout_ms > ESCAPE_DELAY_MS))
+    timeout_ms = ESCAPE_DELAY_MS;
+  int keyboard = room || notice_shown_ ? STDIN_FILENO : -1;
+  pollfd fds[4] = {{keyboard, POLLIN, 0},
                    {signal_pipe[0], POLLIN, 0},
                    {device_waiting_ ? -1 : wait_fd_, POLLIN, 0},
                    {device_fd, device_events, 0}};
@@ -92,7 +117,12 @@ bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_ev
     if (fds[2].revents & (POLLERR | POLLNVAL)) wait_fd_ = -1;
     if (wait_ready_) wait_ready_();
   }
-  if (!active_ || fds[0].revents == 0) return device_ready;
+  if (!active_) return device_ready;
+  if (held_back || (partial && fds[0].revents == 0)) {
+    take_in_keys((fds[0].revents & POLLIN) != 0);
+    return device_ready;
+  }
+  if (fds[0].revents == 0) return device_ready;
   // What came, read at once: the poll saw it.
   if (take_in_keys((fds[0].revents & POLLIN) != 0)) {
     empty_reads_ = 0;
@@ -117,24 +147,52 @@ void TerminalPlatform::end_on_closed_input() {
   std::exit(1);
 }
 
+size_t TerminalPlatform::key_room() const {
+  size_t held = 0;
+  for (size_t i = 0; i < keys_.size(); i++, held++)
+    if (keys_[i] == KEY_EXTENDED) i++;  // and its second byte
+  return held < KEYS_HELD ? KEYS_HELD - held : 0;
+}
+
+void TerminalPlatform::drop_keys_past_held() {
+  size_t i = 0;
+  for (size_t held = 0; i < keys_.size() && held < KEYS_HELD; i++, held++)
+    if (keys_[i] == KEY_EXTENDED) i++;
+  if (i < keys_.size()) keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i), keys_.end());
+}
+
 bool TerminalPlatform::take_in_keys(bool ready) {
   bool none_waited = keys_.empty() && !key_bytes_.waiting();
-  bool came = read_key_bytes(ready);
-  size_t count = key_bytes_.decode(keys_, false);
+  // While the notice shows, all that is typed is taken, to be looked at for
+  // Q; what is past the keys held is dropped after.
+  size_t room = notice_shown_ ? SIZE_MAX / 2 : key_room();
+  if (room == 0) return false;
+  // Keys held back for want of room come first; more is read only once they
+  // are all in, so that neither the keys nor the decoder's bytes grow.
+  size_t count = key_bytes_.decode(keys_, false, room);
+  bool came = count > 0;
+  if (!key_bytes_.held_back()) {
+    came = read_key_bytes(ready) || came;
+    count += key_bytes_.decode(keys_, false, room - count);
+  }
   // The start of a longer key: the rest comes at once or it is no key. A
-  // string being swallowed goes on as long as its bytes keep coming.
-  constexpr int64_t DELAY_NS = int64_t{ESCAPE_DELAY_MS} * 1'000'000;
-  int64_t deadline = monotonic_ns() + DELAY_NS;
-  while (key_bytes_.waiting()) {
-    int64_t left = deadline - monotonic_ns();
+  // string being swallowed goes on as long as its bytes keep coming, taken
+  // in here for an escape delay at most; the next call goes on with it.
+  int64_t started = monotonic_ns();
+  int64_t deadline = started + ESCAPE_DELAY_NS;
+  while (key_bytes_.waiting() && !key_bytes_.held_back()) {
+    int64_t now = monotonic_ns();
+    if (now - started >= ESCAPE_DELAY_NS) break;
+    int64_t left = deadline - now;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
         !read_key_bytes(true)) {
-      count += key_bytes_.decode(keys_, true);
+      count += key_bytes_.decode(keys_, true, room - count);
       break;
     }
-    count += key_bytes_.decode(keys_, false);
-    deadline = monotonic_ns() + DELAY_NS;
+    came = true;
+    count += key_bytes_.decode(keys_, false, room - count);
+    deadline = monotonic_ns() + ESCAPE_DELAY_NS;
   }
   // A few keys at once, with none before them, are typed; more are a paste,
   // or keys held down.

@@ -180,6 +180,7 @@ void TerminalPlatform::present() {
     wait_event(-1);
     take_in_keys();  // kept for when the tutorial goes on, but for Q
     if (quit_typed(kept)) exit_program(0);
+    drop_keys_past_held();
   }
   if (!active_) return;
   if (notice_shown_) {

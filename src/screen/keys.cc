@@ -71,15 +71,20 @@ bool is_continuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
 }  // namespace
 
-size_t TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
+size_t TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed, size_t most) {
   size_t done = 0;
   size_t count = 0;
   Key key{};
+  held_back_ = false;
   while (done < pending_.size()) {
     if (swallow_ != Swallow::none) {
       done += swallow(done, delay_passed);
       if (swallow_ != Swallow::none) break;  // all of it so far, or ESC waits
       continue;
+    }
+    if (count == most) {
+      held_back_ = true;
+      break;
     }
     size_t length = next_key(done, delay_passed, key);
     if (length == 0) break;
@@ -89,7 +94,7 @@ size_t TerminalKeys::decode(std::deque<uint8_t>& keys, bool delay_passed) {
   }
   pending_.erase(0, done);
   // Nothing more came in time: what was swallowed is over.
-  if (delay_passed) swallow_ = Swallow::none;
+  if (delay_passed && !held_back_) swallow_ = Swallow::none;
   return count;
 }
 

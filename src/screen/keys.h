@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,12 +48,17 @@ class TerminalKeys {
   void set_utf8(bool utf8) { utf8_ = utf8; }
 
   void add(const char* bytes, size_t count) { pending_.append(bytes, count); }
-  // Moves the keys that are whole into `keys`; with `delay_passed`, also what
-  // waits for more, as the keys it starts with. Gives how many keys came.
-  size_t decode(std::deque<uint8_t>& keys, bool delay_passed);
+  // Moves the keys that are whole into `keys`, at most `most` of them; with
+  // `delay_passed`, also what waits for more, as the keys it starts with.
+  // Gives how many keys came.
+  size_t decode(std::deque<uint8_t>& keys, bool delay_passed,
+                size_t most = std::numeric_limits<size_t>::max());
   // Bytes wait that may be the start of a longer key, or a string is being
   // swallowed.
   bool waiting() const { return !pending_.empty() || swallow_ != Swallow::none; }
+  // The last decode stopped at `most` with bytes left over: they wait for
+  // the next, and no more need be added until it has taken them.
+  bool held_back() const { return held_back_; }
 
  private:
   // How many bytes the key at `at` of `pending_` takes, and its bytes in
@@ -84,6 +90,7 @@ class TerminalKeys {
   std::string pending_;
   Swallow swallow_ = Swallow::none;
   uint8_t string_last_ = 0;  // the string's byte before the one at hand
+  bool held_back_ = false;
 };
 
 }  // namespace tutor

@@ -171,6 +171,35 @@ TEST(TerminalKeys, EachKeyDecodesToThePcKey) {
   }
 }
 
+// Keys come out a few at a time, as there is room for them, whole: an
+// extended key and a string count as one key each, and what is left over
+// waits for the next decode.
+TEST(TerminalKeys, AtMostTheKeysThereIsRoomForComeAtOnce) {
+  TerminalKeys keys;
+  const std::string bytes =
+      "ab\x1b[6~c\x1b]0;long title\x07"
+      "de";
+  keys.add(bytes.data(), bytes.size());
+  struct Step {
+    size_t most;
+    Bytes keys;
+    bool held_back;
+  };
+  const Step steps[] = {
+      {2, {'a', 'b'}, true}, {0, {}, true},     {2, cat({PGDN, {'c'}}), true},
+      {1, NONE, true},  // the string's start; the rest of it is swallowed with the next
+      {1, {'d'}, true},      {5, {'e'}, false},
+  };
+  for (const Step& step : steps) {
+    std::deque<uint8_t> out;
+    size_t count = keys.decode(out, false, step.most);
+    EXPECT_EQ(Bytes(out.begin(), out.end()), step.keys) << "at most " << step.most;
+    EXPECT_LE(count, step.most);
+    EXPECT_EQ(keys.held_back(), step.held_back) << "at most " << step.most;
+  }
+  EXPECT_FALSE(keys.waiting());
+}
+
 TEST(TerminalKeys, KeysThatArriveInPiecesWaitForTheirRest) {
   TerminalKeys keys;
   Decoded d = decode(keys, {"\x1b", "[", "6", "~"});
