@@ -486,5 +486,26 @@ INSTANTIATE_TEST_SUITE_P(Spooler, SignalWhilePrinting, testing::Values(SIGTERM, 
                            return std::string(sigabbrev_np(info.param));
                          });
 
+// The terminal closing while lp waits, with SIGHUP ignored as nohup leaves
+// it: the run ends for want of input, and lp is ended and reaped before.
+TEST(SpoolerEnd, ClosedTerminalEndsLpWithTheRun) {
+  SKIP_WITHOUT(no_lp());
+  SilentServer server;
+  ASSERT_FALSE(server.path().empty());
+  TutorRun run(SPOOL_TOPIC, [&] {
+    SessionOptions options =
+        with_env({{"TUTOR_LPT1", ""}, {"PATH", "/usr/bin:/bin"}, {"CUPS_SERVER", server.path()}});
+    options.ignore_hangup = true;
+    return options;
+  }());
+  PtySession& s = run.s();
+  ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "A plain page."));
+  pid_t lp = print_to_silent(run);
+  ASSERT_GT(lp, 0);
+  s.hang_up();
+  EXPECT_TRUE(exited_with(s.wait_exit(5s), 1));
+  EXPECT_FALSE(process_exists(lp)) << "lp " << lp << " was left behind";
+}
+
 }  // namespace
 }  // namespace e2e
