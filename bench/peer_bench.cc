@@ -2,6 +2,7 @@
 //
 // Usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]
 //        peer_bench --instructions
+//        peer_bench --footprint
 //
 // Both programs run on the same text, in an 80 x 25 pseudo-terminal with the
 // same TERM, their output read through libvterm. The text is made of the
@@ -9,9 +10,11 @@
 // (S1 pages, an S3 page, an S2 page whose last lines scroll in one by one, a
 // page with a four-second pause) and written plainly for less. Instructions
 // are counted with callgrind, writes with strace, peak memory with
-// /usr/bin/time -v, the memory of many copies from /proc, libraries with ldd. The figures go to
-// RESULTS.md (with --instructions: only the instructions per change, to standard output); the exit
-// status is 0 when every goal is met, 1 when one is not, 2 when a measurement could not be made.
+// /usr/bin/time -v, the memory of many copies from /proc, libraries with ldd.
+// The figures go to RESULTS.md (with --instructions only the instructions per
+// change, with --footprint only the libraries, the start-up and the memory,
+// to standard output); the exit status is 0 when every goal is met, 1 when
+// one is not, 2 when a measurement could not be made.
 #include <poll.h>
 #include <pty.h>
 #include <sys/utsname.h>
@@ -1050,6 +1053,63 @@ double percentile_latency(const std::vector<Change>& v, double p) {
   return l[static_cast<size_t>(std::lround(p * static_cast<double>(l.size() - 1)))];
 }
 
+// The sections of what every start costs: the libraries, the start-up, the
+// peak memory and the memory of many copies.
+void write_footprint(std::ostream& o, const Memory& m, const Startup& up, const Footprint& fp,
+                     Report& r) {
+  auto quartiles = [&](const std::vector<double>& v) {
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double p) {
+      return sorted[static_cast<size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)))];
+    };
+    return fmt("%.2f", median(v)) + " ms (" + fmt("%.2f", at(0.25)) + " to " +
+           fmt("%.2f", at(0.75)) + ")";
+  };
+  o << "\n## Libraries loaded at every start\n\n";
+  o << "`ldd` of each program (the vDSO left out). The tutor reaches the print spooler through "
+       "the system's `lp`, a process of its own, and links no print library.\n\n";
+  o << "| program | libraries | count | goal (no libcups, gnutls or avahi) |\n|---|---|---|---|\n";
+  for (const Linked& l : fp.linked) {
+    std::string names;
+    for (const std::string& name : l.libraries) names += (names.empty() ? "" : ", ") + name;
+    bool peer = l.program == "less";
+    o << "| " << l.program << " | " << names << " | " << l.libraries.size() << " | "
+      << (peer ? std::string("(peer)") : r.verdict(l.unwanted.empty())) << " |\n";
+  }
+
+  o << "\n## Start-up: from exec to the first screen\n\n";
+  o << "From before the fork to the last text of the first screen read from the "
+       "pseudo-terminal (the tutor: its colour question; less: the 24th line of the text), "
+    << STARTS << " starts of each, taking turns.\n\n";
+  o << "| tutor | less | tutor / less | goal (no more than less) |\n|---|---|---|---|\n";
+  o << "| " << quartiles(up.tutor_ms) << " | " << quartiles(up.less_ms) << " | "
+    << fmt("%.2f", median(up.tutor_ms) / median(up.less_ms)) << " | "
+    << r.verdict(median(up.tutor_ms) <= median(up.less_ms)) << " |\n";
+
+  o << "\n## Peak memory\n\n";
+  double diff_mb = (static_cast<double>(m.tutor_kb) - static_cast<double>(m.less_kb)) / 1024.0;
+  o << "Maximum resident set size from `/usr/bin/time -v`: the tutor from its start through "
+    << "every page of " << m.topic << ", the largest bundled topic (" << m.pages
+    << " pages), back to the menu and out; less paging through the same text to its end.\n\n";
+  o << "| tutor | less | tutor / less | difference | goal (within 1 MB of less) |\n"
+       "|---|---|---|---|---|\n";
+  o << "| " << m.tutor_kb << " KB | " << m.less_kb << " KB | "
+    << fmt("%.2f", static_cast<double>(m.tutor_kb) / static_cast<double>(m.less_kb)) << " | "
+    << fmt("%+.2f", diff_mb) << " MB | " << r.verdict(diff_mb <= 1.0) << " |\n";
+
+  o << "\n## Memory of " << COPIES << " copies running at once\n\n";
+  o << "The mean proportional set size (`Pss` of /proc/PID/smaps_rollup: private pages whole, "
+       "shared ones split among their users) of "
+    << COPIES
+    << " copies of each program running at once, each at its first screen in a pseudo-terminal "
+       "of its own (the tutor: its colour question; less: the first 24 lines of the text).\n\n";
+  o << "| tutor | less | tutor / less | goal (within 1.5 x less) |\n|---|---|---|---|\n";
+  o << "| " << fmt("%.0f", fp.tutor_pss_kb) << " KB | " << fmt("%.0f", fp.less_pss_kb) << " KB | "
+    << fmt("%.2f", fp.tutor_pss_kb / fp.less_pss_kb) << " | "
+    << r.verdict(fp.tutor_pss_kb <= 1.5 * fp.less_pss_kb) << " |\n";
+}
+
 void write_results(const std::string& path, const Figures& t, const Figures& l, const Figures& c,
                    const Instructions& ti, const Instructions& li, const WriteCount& tw,
                    const WriteCount& lw, const Memory& m, const Startup& up, const Footprint& fp,
@@ -1150,27 +1210,6 @@ void write_results(const std::string& path, const Figures& t, const Figures& l, 
   o << "\nThe tutor sends each change in one write; less sends a page in several and a "
        "one-line scroll in two, the erase of the line and then its text.\n";
 
-  o << "\n## Libraries loaded at every start\n\n";
-  o << "`ldd` of each program (the vDSO left out). The tutor reaches the print spooler through "
-       "the system's `lp`, a process of its own, and links no print library.\n\n";
-  o << "| program | libraries | count | goal (no libcups, gnutls or avahi) |\n|---|---|---|---|\n";
-  for (const Linked& l : fp.linked) {
-    std::string names;
-    for (const std::string& name : l.libraries) names += (names.empty() ? "" : ", ") + name;
-    bool peer = l.program == "less";
-    o << "| " << l.program << " | " << names << " | " << l.libraries.size() << " | "
-      << (peer ? std::string("(peer)") : r.verdict(l.unwanted.empty())) << " |\n";
-  }
-
-  o << "\n## Start-up: from exec to the first screen\n\n";
-  o << "From before the fork to the last text of the first screen read from the "
-       "pseudo-terminal (the tutor: its colour question; less: the 24th line of the text), "
-    << STARTS << " starts of each, taking turns.\n\n";
-  o << "| tutor | less | tutor / less | goal (no more than less) |\n|---|---|---|---|\n";
-  o << "| " << quartiles(up.tutor_ms) << " | " << quartiles(up.less_ms) << " | "
-    << fmt("%.2f", median(up.tutor_ms) / median(up.less_ms)) << " | "
-    << r.verdict(median(up.tutor_ms) <= median(up.less_ms)) << " |\n";
-
   o << "\n## CPU while waiting\n\n";
   o << "| wait | wall | CPU | of the wall time | voluntary / involuntary context switches | goal "
        "|\n|---|---|---|---|---|---|\n";
@@ -1200,27 +1239,7 @@ void write_results(const std::string& path, const Figures& t, const Figures& l, 
   o << "| less | " << lw.changes << " | " << lw.writes << " | " << lw.most << " | " << lw.single
     << " | " << lw.synchronized << " | (peer) |\n";
 
-  o << "\n## Peak memory\n\n";
-  double diff_mb = (static_cast<double>(m.tutor_kb) - static_cast<double>(m.less_kb)) / 1024.0;
-  o << "Maximum resident set size from `/usr/bin/time -v`: the tutor from its start through "
-    << "every page of " << m.topic << ", the largest bundled topic (" << m.pages
-    << " pages), back to the menu and out; less paging through the same text to its end.\n\n";
-  o << "| tutor | less | tutor / less | difference | goal (within 1 MB of less) |\n"
-       "|---|---|---|---|---|\n";
-  o << "| " << m.tutor_kb << " KB | " << m.less_kb << " KB | "
-    << fmt("%.2f", static_cast<double>(m.tutor_kb) / static_cast<double>(m.less_kb)) << " | "
-    << fmt("%+.2f", diff_mb) << " MB | " << r.verdict(diff_mb <= 1.0) << " |\n";
-
-  o << "\n## Memory of " << COPIES << " copies running at once\n\n";
-  o << "The mean proportional set size (`Pss` of /proc/PID/smaps_rollup: private pages whole, "
-       "shared ones split among their users) of "
-    << COPIES
-    << " copies of each program running at once, each at its first screen in a pseudo-terminal "
-       "of its own (the tutor: its colour question; less: the first 24 lines of the text).\n\n";
-  o << "| tutor | less | tutor / less | goal (within 1.5 x less) |\n|---|---|---|---|\n";
-  o << "| " << fmt("%.0f", fp.tutor_pss_kb) << " KB | " << fmt("%.0f", fp.less_pss_kb) << " KB | "
-    << fmt("%.2f", fp.tutor_pss_kb / fp.less_pss_kb) << " | "
-    << r.verdict(fp.tutor_pss_kb <= 1.5 * fp.less_pss_kb) << " |\n";
+  write_footprint(o, m, up, fp, r);
 
   o << "\n## Topic compile throughput\n\n";
   if (compile_bps > 0) {
@@ -1276,14 +1295,49 @@ void count_instructions(const Workspace& w, const Fixture& f, const Paths& paths
   l = less_instructions(w, f, paths, valgrind);
 }
 
+// Start-ups of the two programs, taking turns, and the pseudo-terminal's
+// round trip.
+Startup measure_startup(const Workspace& w, const Fixture& f, const Paths& paths) {
+  Startup up;
+  std::vector<std::string> plain_lines;
+  std::istringstream in(f.plain);
+  for (std::string line; std::getline(in, line);) plain_lines.push_back(line);
+  if (plain_lines.size() < LESS_ROWS) fail("the text is too short");
+  const std::string question = "Press M if a monochrome display is connected, C if color:";
+  for (int i = 0; i < STARTS; i++) {
+    auto t = start_times(tutor_options(w.bundled), question, 1);
+    auto l = start_times(less_options(paths, w.text), plain_lines[LESS_ROWS - 1], 1);
+    up.tutor_ms.push_back(t[0]);
+    up.less_ms.push_back(l[0]);
+  }
+  up.round_trip_ms = pty_round_trips();
+  return up;
+}
+
+Footprint measure_footprint(const Workspace& w, const Fixture& f, const Paths& paths) {
+  Footprint fp;
+  fp.linked = {linked_libraries("tutor", TUTOR_BINARY),
+               linked_libraries("tutor-pack", TUTOR_PACK_BINARY),
+               linked_libraries("less", paths.less)};
+  std::istringstream in(f.plain);
+  std::vector<std::string> plain_lines;
+  for (std::string line; std::getline(in, line);) plain_lines.push_back(line);
+  fp.tutor_pss_kb = mean_pss_kb(tutor_options(w.bundled),
+                                "Press M if a monochrome display is connected, C if color:");
+  fp.less_pss_kb = mean_pss_kb(less_options(paths, w.text), plain_lines[LESS_ROWS - 1]);
+  return fp;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool instructions_only = argc == 2 && std::string(argv[1]) == "--instructions";
+  bool footprint_only = argc == 2 && std::string(argv[1]) == "--footprint";
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr,
                  "usage: peer_bench RESULTS.md [COMPILE_BENCH_JSON]\n"
-                 "       peer_bench --instructions\n");
+                 "       peer_bench --instructions\n"
+                 "       peer_bench --footprint\n");
     return 2;
   }
   try {
@@ -1304,23 +1358,20 @@ int main(int argc, char** argv) {
     }
     for (const std::string& tool : {paths.strace, paths.time})
       if (access(tool.c_str(), X_OK) != 0) fail(tool + " is not installed");
+    if (footprint_only) {
+      std::fprintf(stderr, "peer_bench: start-up, peak memory, libraries and %d copies ...\n",
+                   COPIES);
+      Startup up = measure_startup(w, f, paths);
+      Memory m = measure_memory(w, paths);
+      Footprint fp = measure_footprint(w, f, paths);
+      Report r;
+      write_footprint(r.out, m, up, fp, r);
+      std::fputs(r.out.str().c_str(), stdout);
+      return r.all_met ? 0 : 1;
+    }
 
     std::fprintf(stderr, "peer_bench: start-up and the pseudo-terminal's round trip ...\n");
-    Startup up;
-    {
-      std::vector<std::string> plain_lines;
-      std::istringstream in(f.plain);
-      for (std::string line; std::getline(in, line);) plain_lines.push_back(line);
-      if (plain_lines.size() < LESS_ROWS) fail("the text is too short");
-      const std::string question = "Press M if a monochrome display is connected, C if color:";
-      for (int i = 0; i < STARTS; i++) {
-        auto t = start_times(tutor_options(w.bundled), question, 1);
-        auto l = start_times(less_options(paths, w.text), plain_lines[LESS_ROWS - 1], 1);
-        up.tutor_ms.push_back(t[0]);
-        up.less_ms.push_back(l[0]);
-      }
-      up.round_trip_ms = pty_round_trips();
-    }
+    Startup up = measure_startup(w, f, paths);
 
     std::fprintf(stderr, "peer_bench: bytes, latency and idle CPU, the tutor and less ...\n");
     Figures t, l, c;
@@ -1362,18 +1413,7 @@ int main(int argc, char** argv) {
     Memory m = measure_memory(w, paths);
 
     std::fprintf(stderr, "peer_bench: libraries, and the memory of %d copies ...\n", COPIES);
-    Footprint fp;
-    fp.linked = {linked_libraries("tutor", TUTOR_BINARY),
-                 linked_libraries("tutor-pack", TUTOR_PACK_BINARY),
-                 linked_libraries("less", paths.less)};
-    {
-      std::istringstream in(f.plain);
-      std::vector<std::string> plain_lines;
-      for (std::string line; std::getline(in, line);) plain_lines.push_back(line);
-      fp.tutor_pss_kb = mean_pss_kb(tutor_options(w.bundled),
-                                    "Press M if a monochrome display is connected, C if color:");
-      fp.less_pss_kb = mean_pss_kb(less_options(paths, w.text), plain_lines[LESS_ROWS - 1]);
-    }
+    Footprint fp = measure_footprint(w, f, paths);
 
     double compile_bps = -1;
     if (argc == 3) compile_bps = bytes_per_second(slurp(argv[2]), "BM_CompileLargestTopic");

@@ -239,10 +239,14 @@ void TerminalPlatform::write_stdout(std::string_view text) {
   write_all(STDOUT_FILENO, text.data(), text.size());
 }
 
-void TerminalPlatform::end_program(int status) {
-  // A run can end while the print command works (the terminal gone, say).
+void TerminalPlatform::end_print_command() {
   if (spool_.busy()) device_faults_.note(PRINTOUT_CUT_SHORT);
   spool_.close();
+}
+
+void TerminalPlatform::end_program(int status) {
+  // A run can end while the print command works (an internal error, say).
+  end_print_command();
   restore_terminal();
   tell_device_faults();
   std::exit(status);

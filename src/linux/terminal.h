@@ -125,6 +125,8 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // What a signal that ends the run writes: the reasons so far, and that a
   // printout was still being handed on.
   void prepare_exit_text();
+  // Ends a print command still running when the run ends, and notes it.
+  void end_print_command();
   // Acts on the signals the handlers noted: resize, stop, continue.
   void service_signals();
   void suspend();
