@@ -19,11 +19,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A page of timed pauses that outlast every flood here.
+// Pages of timed pauses that outlast every flood here: a plain page and
+// one whose region scrolls as it plays.
 const char PAUSE_TOPIC[] =
     "Flood Topic\n"
     "~S1 Pauses\n"
-    "Waiting~P4 one~P4 two~P4 three~P4 four~P4 five~P4\n";
+    "Waiting~P4 one~P4 two~P4 three~P4 four~P4 five~P4\n"
+    "~S2 Rolling\n"
+    "Rolling~P4 one~P4 two~P4 three~P4 four~P4 five~P4\n";
 
 struct Place {
   const char* name;
@@ -42,6 +45,14 @@ const Place PLACES[] = {
        ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Waiting"));
      },
      "Waiting", "r", on_menu},
+    {"pause on a live page",
+     [](TutorRun& run) {
+       ASSERT_NO_FATAL_FAILURE(pack_topic(run.dir, PAUSE_TOPIC, "INTRO"));
+       ASSERT_NO_FATAL_FAILURE(run.open_topic("1", "Waiting"));
+       run.s().send(" ");
+       ASSERT_TEXT(run.s(), "Rolling");
+     },
+     "Rolling", "r", on_menu},
     {"menu", [](TutorRun& run) { ASSERT_NO_FATAL_FAILURE(run.to_menu()); }, "E2E MENU", "1",
      [](const PtySession& s) { return s.contains("Page one text."); }},
     {"directory",
@@ -143,7 +154,7 @@ TEST(Flood, MemoryStaysFlatAndTheTutorAnswersAtOnce) {
     double acted_s = seconds_since(stopped);
     long long after_kb = rss_kb(s);
     std::printf(
-        "%-15s RSS idle %lld kB, peak %lld kB, after %lld kB; resize drawn in %.3f s, "
+        "%-20s RSS idle %lld kB, peak %lld kB, after %lld kB; resize drawn in %.3f s, "
         "key acted on %.3f s after the flood\n",
         place.name, idle_kb, peak_kb, after_kb, drawn_s, acted_s);
     EXPECT_LE(peak_kb - idle_kb, 1024);
