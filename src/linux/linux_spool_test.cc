@@ -254,6 +254,8 @@ TEST(SpoolPrinter, RefusalIsAFaultWithLpsWords) {
        ""},
       {"nobody listens", no_default, quiet,
        "printer: print spooler " + quiet + ": Connection refused", ""},
+      {"nobody listens on the port", no_default, "127.0.0.1:1",
+       "printer: print spooler 127.0.0.1:1: Connection refused", ""},
       {"spooler there", no_default, "", "printer: lp: Error - No default destination.", ""},
   };
   for (const Case& c : cases) {
