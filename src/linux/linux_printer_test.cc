@@ -25,6 +25,7 @@
 #include "platform/quiet_platform.h"
 #include "testing/stuck_pipe.h"
 #include "testing/temp_dir.h"
+#include "testing/umask_scope.h"
 
 namespace tutor {
 namespace {
@@ -79,21 +80,23 @@ TEST(LinuxPrinter, FullDeviceIsOutOfPaper) {
 // printer that is not there, and says so.
 TEST(LinuxPrinter, MissingFileIsMadeAndMissingDeviceTimesOut) {
   TempDir dir;
-  std::string made = dir.file("printout");
   DeviceFaults faults;
-  LinuxPrinter printer(made, device_only);
-  printer.report_faults_to(&faults);
-  for (uint8_t byte : {'1', '2'}) {
-    printer.open();
-    EXPECT_EQ(printer.output(byte) & FAULTS, 0);
-    printer.close();
+  for (mode_t mask : TELLING_UMASKS) {
+    SCOPED_TRACE(mask);
+    UmaskScope scope(mask);
+    std::string made = dir.file("printout" + std::to_string(mask));
+    LinuxPrinter printer(made, device_only);
+    printer.report_faults_to(&faults);
+    for (uint8_t byte : {'1', '2'}) {
+      printer.open();
+      EXPECT_EQ(printer.output(byte) & FAULTS, 0);
+      printer.close();
+    }
+    EXPECT_EQ(file_text(made), "12");
+    struct stat st;
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
   }
-  EXPECT_EQ(file_text(made), "12");
-  mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(made.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
 
   for (const std::string& missing :
        {dir.file("no-such-folder/printer"), std::string("/dev/no-such-lp")}) {

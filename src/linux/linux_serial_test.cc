@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "testing/temp_dir.h"
+#include "testing/umask_scope.h"
 
 namespace tutor {
 namespace {
@@ -174,20 +175,22 @@ TEST(LinuxSerial, FileCollectsTheBytes) {
 // is not there until it appears.
 TEST(LinuxSerial, MissingFileIsMadeAndMissingDeviceTimesOut) {
   TempDir dir;
-  std::string made = dir.file("download");
-  LinuxSerial port(made, device_only);
-  EXPECT_EQ(port.init(PARAMS_2400_7N2) & LINE_FAULTS, 0);
-  port.send('x');
-  port.drain();
-  std::ifstream in(made, std::ios::binary);
-  std::stringstream got;
-  got << in.rdbuf();
-  EXPECT_EQ(got.str(), "x");
-  mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(made.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+  for (mode_t mask : TELLING_UMASKS) {
+    SCOPED_TRACE(mask);
+    UmaskScope scope(mask);
+    std::string made = dir.file("download" + std::to_string(mask));
+    LinuxSerial port(made, device_only);
+    EXPECT_EQ(port.init(PARAMS_2400_7N2) & LINE_FAULTS, 0);
+    port.send('x');
+    port.drain();
+    std::ifstream in(made, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "x");
+    struct stat st;
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+  }
 
   std::string later = dir.file("later/adapter");
   LinuxSerial in_missing_folder(later, device_only);

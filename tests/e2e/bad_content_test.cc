@@ -11,6 +11,7 @@
 #include <string>
 
 #include "content/compile_text.h"
+#include "nobody.h"
 #include "tutor_run.h"
 
 namespace e2e {
@@ -66,7 +67,6 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
     case Contents::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
     case Contents::folder: std::filesystem::create_directory(path); break;
     case Contents::unreadable:
-      if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
       dir.write(file, "x");
       ASSERT_EQ(chmod(path.c_str(), 0), 0);
       break;
@@ -79,7 +79,14 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
       dir.write(file, tutor::encode_text("E2E TOPIC\n~S1 Page\nits only line, unended"));
       break;
   }
-  PtySession s(tutor_in(dir));
+  SessionOptions options = tutor_in(dir);
+  if (c.contents == Contents::unreadable) {
+    // Root reads a file of mode 000: as root, the tutor runs as nobody.
+    give_to_nobody(dir.path());
+    options.program = runnable_by_nobody(TUTOR_BINARY);
+    options.as_nobody = true;
+  }
+  PtySession s(options);
 
   ASSERT_TEXT(s, "Press M");
   s.send("c ");

@@ -1,6 +1,5 @@
 // The real tutor-pack on real files: what DEST becomes, and which inputs it refuses.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "nobody.h"
 #include "tutor_run.h"
 
 namespace e2e {
@@ -35,8 +35,6 @@ struct Start {
   bool nobody = false;  // as root, run as uid and gid 65534
 };
 
-constexpr uid_t NOBODY = 65534;
-
 // Runs tutor-pack in `dir` with standard input from the file `in` and
 // standard output to the descriptor `out` (/dev/null for -1).
 PackRun pack(const TempDir& dir, const std::vector<std::string>& args, const std::string& in = "",
@@ -44,6 +42,7 @@ PackRun pack(const TempDir& dir, const std::vector<std::string>& args, const std
   // Kept apart: the folder may take no file.
   TempDir err_dir;
   std::string err_path = err_dir.file("stderr");
+  std::string program = start.nobody ? runnable_by_nobody(TUTOR_PACK_BINARY) : TUTOR_PACK_BINARY;
   pid_t pid = fork();
   if (pid == 0) {
     int input = open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
@@ -51,17 +50,15 @@ PackRun pack(const TempDir& dir, const std::vector<std::string>& args, const std
     int error = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (input < 0 || output < 0 || error < 0) _exit(126);
     if (start.umask >= 0) umask(static_cast<mode_t>(start.umask));
-    if (start.nobody && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-      _exit(125);
+    if (start.nobody && !drop_to_nobody()) _exit(125);
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     dup2(input, 0);
     dup2(output, 1);
     dup2(error, 2);
-    std::vector<char*> argv{const_cast<char*>(TUTOR_PACK_BINARY)};
+    std::vector<char*> argv{program.data()};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(TUTOR_PACK_BINARY, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   PackRun run;
@@ -340,20 +337,19 @@ TEST(DestInPlace, WhereNoNewFileCanReplaceIt) {
 }
 
 // Standard output by any of its names: the bytes go on where it stands (here
-// a file opened to append to), and the file stays what it was.
+// a file opened to append to), and the file stays what it was. As root, run
+// as nobody, so that a fault could replace no file of the machine's.
 TEST(DestStandardOutput, IsAStreamByEveryName) {
-  std::vector<std::string> names = {"-", "/dev/fd/1", "/proc/self/fd/1"};
-  // As root a fault here would replace /dev/stdout of the machine.
-  if (geteuid() != 0) names.emplace_back("/dev/stdout");
-  for (const std::string& name : names) {
+  for (std::string name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     SCOPED_TRACE(name);
     TempDir dir;
     std::string stored = stored_form(dir);
     dir.write("out", "before\n");
+    give_to_nobody(dir.path());
     ino_t inode = inode_of(dir.file("out"));
     int out = open(dir.file("out").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(out, 0);
-    PackRun run = pack(dir, {"encode", "src.txt", name}, "", out);
+    PackRun run = pack(dir, {"encode", "src.txt", name}, "", out, {-1, true});
     close(out);
     EXPECT_TRUE(exited_with(run.status, 0)) << run.err;
     EXPECT_EQ(read_file(dir.file("out")), "before\n" + stored);

@@ -22,6 +22,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "nobody.h"
+
 namespace e2e {
 
 namespace {
@@ -158,6 +160,7 @@ PtySession::PtySession(const SessionOptions& options) : rows_(options.rows), col
                    static_cast<rlim_t>(options.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
+    if (options.as_nobody && !drop_to_nobody()) _exit(125);
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
     for (auto& [name, value] : env) {
       if (value.empty())

@@ -40,6 +40,9 @@ struct SessionOptions {
   // The program's file size limit (RLIMIT_FSIZE) in bytes, as `ulimit -f`
   // sets it; -1 leaves the test's own.
   long long file_size_limit = -1;
+  // As root, the program runs as uid and gid 65534, for the permissions an
+  // ordinary user meets (nobody.h); its folder and program must be open to it.
+  bool as_nobody = false;
 };
 
 // One cell of the emulated terminal.
