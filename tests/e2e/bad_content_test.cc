@@ -67,6 +67,7 @@ TEST_P(BadFile, EndsWithTheDocumentedErrorOrGoesOn) {
     case Contents::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
     case Contents::folder: std::filesystem::create_directory(path); break;
     case Contents::unreadable:
+      if (is_root() && !can_become_nobody()) GTEST_SKIP() << "root here cannot become uid 65534";
       dir.write(file, "x");
       ASSERT_EQ(chmod(path.c_str(), 0), 0);
       break;

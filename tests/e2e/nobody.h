@@ -3,6 +3,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,17 @@ namespace e2e {
 constexpr uid_t NOBODY = 65534;
 
 inline bool is_root() { return geteuid() == 0; }
+
+// Whether root here can become nobody (not where a user namespace maps no
+// such user).
+inline bool can_become_nobody() {
+  pid_t pid = fork();
+  if (pid == 0)
+    _exit(setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
 
 // In a child after fork(): as root, becomes nobody, with no groups; as anyone
 // else, changes nothing. False where the change fails.

@@ -275,17 +275,6 @@ TEST(DestNew, TakesTheModeTheUmaskLeaves) {
   }
 }
 
-// Whether a child of root can take uid and gid 65534 (not where the user
-// namespace maps no such user).
-bool can_become_nobody() {
-  pid_t pid = fork();
-  if (pid == 0)
-    _exit(setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 ? 0 : 1);
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
 // Where a new file cannot stand for DEST (the folder takes none, or it could
 // not have DEST's owner), DEST is written in place: same file, owner, mode.
 // Run as an ordinary user; as root the child drops to uid 65534 for it.
@@ -298,7 +287,7 @@ TEST(DestInPlace, WhereNoNewFileCanReplaceIt) {
       {"read-only folder", false, false},
       {"DEST of another owner", true, true},
   };
-  bool root = geteuid() == 0;
+  bool root = is_root();
   if (root && !can_become_nobody()) GTEST_SKIP() << "root here cannot become uid 65534";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,6 +331,10 @@ TEST(DestInPlace, WhereNoNewFileCanReplaceIt) {
 TEST(DestStandardOutput, IsAStreamByEveryName) {
   for (std::string name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     SCOPED_TRACE(name);
+    if (name == "/dev/stdout" && is_root() && !can_become_nobody()) {
+      std::cout << name << ": skipped, root here cannot become uid 65534\n";
+      continue;
+    }
     TempDir dir;
     std::string stored = stored_form(dir);
     dir.write("out", "before\n");
