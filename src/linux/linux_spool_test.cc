@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -92,6 +93,19 @@ struct ChildWatch {
   }
   // The last child is gone altogether: ended and reaped.
   bool gone() const { return last > 0 && kill(last, 0) != 0 && errno == ESRCH; }
+};
+
+// Waits as DeviceOnlyWait does, and notes the deadlines it is given: the
+// latest, and the clock at the first wait.
+struct DeadlineWatch : DeviceWait {
+  int waits = 0;
+  DeviceClock::time_point first_call{};
+  DeviceClock::time_point latest{};
+  Wake wait(int fd, short events, DeviceClock::time_point deadline, bool keys_end_it) override {
+    if (waits++ == 0) first_call = DeviceClock::now();
+    latest = std::max(latest, deadline);
+    return DeviceOnlyWait().wait(fd, events, deadline, keys_end_it);
+  }
 };
 
 // Hands `printout` to a spooler printer and gives the status of the hand-off.
@@ -333,17 +347,21 @@ TEST(SpoolPrinter, PrintoutThatCannotBeWrittenIsNoSuccess) {
 TEST(SpoolPrinter, SilentSpoolerIsEndedAtTheBound) {
   StandInLp lp("sleep 30 &\necho $! >helper\nsleep 30\n");
   EnvScope server("CUPS_SERVER", "127.0.0.1:6310");
-  DeviceOnlyWait wait;
+  DeadlineWatch wait;
   DeviceFaults faults;
   SpoolPrinter spool(wait, 300ms);
   ChildWatch child;
   child.watch(spool);
   spool.report_faults_to(&faults);
-  auto start = Clock::now();
+  auto start = DeviceClock::now();
   EXPECT_EQ(hand_on(spool, "x\n\f\n") & FAULTS, PRINTER_TIMEOUT);
-  auto took = Clock::now() - start;
+  auto took = DeviceClock::now() - start;
   EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 5s);
+  // Every wait ends by the bound from lp's start, which came between the
+  // two readings of the clock: a bound measured so, not by the time taken.
+  ASSERT_GT(wait.waits, 0);
+  EXPECT_GE(wait.latest - start, 300ms);
+  EXPECT_LE(wait.latest - wait.first_call, 300ms);
   EXPECT_EQ(faults.reasons(), std::vector<std::string>{"printer: the print spooler did not answer "
                                                        "within 300 ms (127.0.0.1:6310)"});
   EXPECT_TRUE(child.gone());
