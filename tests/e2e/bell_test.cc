@@ -21,7 +21,7 @@ struct Place {
   const char* name;
   const std::vector<Fixture>& topic;
   std::function<void(TutorRun&)> go;
-  std::string key;                         // acts there once the paste is over
+  std::string key;                         // sent at the end of the paste
   std::function<bool(PtySession&)> acted;  // what the key shows
 };
 void PrintTo(const Place& p, std::ostream* out) { *out << p.name; }
@@ -30,7 +30,8 @@ class PasteBells : public testing::TestWithParam<Place> {};
 
 // A mebibyte pasted where every key of it beeps rings at most once in 50 ms,
 // leaves no bell or key behind it, and a key typed alone after it beeps each
-// time.
+// time. The place's key comes at the end of the paste: keys are read in turn,
+// so once it has acted, every key of the paste has been read.
 TEST_P(PasteBells, RingAtMostOnceIn50Ms) {
   TutorRun run(GetParam().topic);
   PtySession& s = run.s();
@@ -40,12 +41,9 @@ TEST_P(PasteBells, RingAtMostOnceIn50Ms) {
   size_t before = s.output().size();
 
   auto start = Clock::now();
-  s.send(std::string(size_t{1} << 20, 'x'));
-  ASSERT_TRUE(s.wait_input_read(60s)) << s.dump();
-  // Done with the paste (whose keys may wait read in a pause) once the output
-  // has been quiet a while.
-  s.settle(300ms, 60s);
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start - 300ms);
+  s.send(std::string(size_t{1} << 20, 'x') + GetParam().key);
+  ASSERT_TRUE(s.wait_until([&] { return GetParam().acted(s); }, 60s)) << s.dump();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   size_t sent = static_cast<size_t>(
       std::count(s.output().begin() + static_cast<long>(before), s.output().end(), '\a'));
   std::printf("1 MiB pasted at %s: %zu BEL bytes in %lld ms\n", GetParam().name, sent,
@@ -66,8 +64,6 @@ TEST_P(PasteBells, RingAtMostOnceIn50Ms) {
   }
   s.settle();
   EXPECT_EQ(s.bells(), bells + 3);
-  s.send(GetParam().key);
-  ASSERT_SCREEN(s, GetParam().acted(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
