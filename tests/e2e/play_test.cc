@@ -434,23 +434,34 @@ TEST(Play, WatchSaysWhenItsFolderOrOneAboveIsRenamed) {
   }
 }
 
-// Under a user namespace that allows no inotify watch, the refusal names the limit.
+// Under a user namespace that allows no inotify watch, or one (the folder's,
+// leaving the file unwatched), the refusal names the limit and what it left
+// unwatched.
 TEST(Play, WatchNamesTheInotifyLimit) {
-  const std::string no_watches = "echo 0 > /proc/sys/user/max_inotify_watches";
-  if (std::system(("unshare -r sh -c '" + no_watches + "' 2>/dev/null").c_str()) != 0)
+  const std::string probe = "echo 0 > /proc/sys/user/max_inotify_watches";
+  if (std::system(("unshare -r sh -c '" + probe + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "no user namespace with its own inotify limits";
-  TempDir dir;
-  dir.write("PREVIEW.txt", preview_source());
-  const std::string script = no_watches + " && exec \"$0\" \"$@\"";
-  SessionOptions options =
-      play_in(dir, {"-r", "sh", "-c", script, TUTOR_PACK_BINARY, "play", "--watch", "PREVIEW.txt"});
-  options.program = "/usr/bin/unshare";
-  PtySession s(options);
-  EXPECT_TRUE(exited_with(s.wait_exit(), 1)) << s.dump();
-  s.settle();
-  EXPECT_TRUE(s.contains("tutor-pack: cannot watch ./: the limit of inotify watches is reached"))
-      << s.dump();
-  EXPECT_FALSE(s.alternate_screen());
+  const struct {
+    const char* watches;
+    const char* unwatched;
+  } cases[] = {{"0", "./"}, {"1", "./PREVIEW.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.watches);
+    TempDir dir;
+    dir.write("PREVIEW.txt", preview_source());
+    const std::string script = std::string("echo ") + c.watches +
+                               " > /proc/sys/user/max_inotify_watches && exec \"$0\" \"$@\"";
+    SessionOptions options = play_in(
+        dir, {"-r", "sh", "-c", script, TUTOR_PACK_BINARY, "play", "--watch", "PREVIEW.txt"});
+    options.program = "/usr/bin/unshare";
+    PtySession s(options);
+    EXPECT_TRUE(exited_with(s.wait_exit(), 1)) << s.dump();
+    s.settle();
+    EXPECT_TRUE(s.contains(std::string("tutor-pack: cannot watch ") + c.unwatched +
+                           ": the limit of inotify watches is reached"))
+        << s.dump();
+    EXPECT_FALSE(s.alternate_screen());
+  }
 }
 
 // The repository's tutorial/ from its sources: the display question, the
