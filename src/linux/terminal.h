@@ -24,6 +24,7 @@
 #include "screen/bell_gate.h"
 #include "screen/draw.h"
 #include "screen/glyphs.h"
+#include "screen/held_keys.h"
 #include "screen/keys.h"
 
 namespace tutor {
@@ -112,10 +113,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // whether any came.
   bool take_in_keys(bool ready = false);
   bool read_key_bytes(bool ready);
-  // Room in keys_ for more keys (an extended key, two bytes, is one key).
-  size_t key_room() const;
-  // Keys past those held are dropped (typed while the notice shows).
-  void drop_keys_past_held();
   // Blocks in poll() until input, a signal or the timeout (-1: none), or
   // until `device_fd` shows one of `device_events`; gives whether it did.
   bool wait_event(int timeout_ms, int device_fd = -1, short device_events = 0);
@@ -151,8 +148,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // frame_ made of the video memory, with the row a terminal one row short
   // leaves out.
   void make_frame();
-  // Q typed among the keys from `first` on, while the notice shows.
-  bool quit_typed(size_t first) const;
   void flush_output();
   // The bytes that undo take_terminal() and the scrolling region, for every
   // way the terminal is put back.
@@ -186,11 +181,9 @@ class TerminalPlatform : public Platform, private DeviceWait {
   Frame frame_;      // the last shown, kept so that no frame is made from nothing
   std::string out_;  // bytes for the next write
 
-  // Keys decoded and not yet read: at most KEYS_HELD, as the PC's keyboard
-  // buffer held them. The rest wait in the kernel, where the writer waits for
-  // room, so that a flood of keys takes no memory.
-  static constexpr size_t KEYS_HELD = 15;
-  std::deque<uint8_t> keys_;
+  // Keys decoded and not yet read. The rest wait in the kernel, where the
+  // writer waits for room, so that a flood of keys takes no memory.
+  HeldKeys keys_;
   TerminalKeys key_bytes_;
   int empty_reads_ = 0;   // input looked readable and gave nothing
   int64_t shown_ns_ = 0;  // when key_available last showed the screen

@@ -55,11 +55,7 @@ uint8_t TerminalPlatform::read_key_byte() {
   // Those keys wait in the kernel, where the poll of wait_event sees them at
   // once: there is no need to ask before it.
   for (;;) {
-    if (!keys_.empty()) {
-      uint8_t byte = keys_.front();
-      keys_.pop_front();
-      return byte;
-    }
+    if (!keys_.empty()) return keys_.pop();
     present();
     if (!active_) exit_program(1);  // no terminal to wait on
     // While the terminal is too small, present() waits and takes keys in;
@@ -90,7 +86,7 @@ bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_ev
   // terminal is not polled: what it sends waits in the kernel (but for Q at
   // the notice, which is looked for in all that is typed). The start of a
   // longer key is over when the escape delay passes without its rest.
-  bool room = key_room() > 0;
+  bool room = keys_.room() > 0;
   bool held_back = (room || notice_shown_) && key_bytes_.held_back();
   bool partial = key_bytes_.waiting() && !key_bytes_.held_back();
   if (held_back)
@@ -149,33 +145,19 @@ void TerminalPlatform::end_on_closed_input() {
   std::exit(1);
 }
 
-size_t TerminalPlatform::key_room() const {
-  size_t held = 0;
-  for (size_t i = 0; i < keys_.size(); i++, held++)
-    if (keys_[i] == KEY_EXTENDED) i++;  // and its second byte
-  return held < KEYS_HELD ? KEYS_HELD - held : 0;
-}
-
-void TerminalPlatform::drop_keys_past_held() {
-  size_t i = 0;
-  for (size_t held = 0; i < keys_.size() && held < KEYS_HELD; i++, held++)
-    if (keys_[i] == KEY_EXTENDED) i++;
-  if (i < keys_.size()) keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i), keys_.end());
-}
-
 bool TerminalPlatform::take_in_keys(bool ready) {
   bool none_waited = keys_.empty() && !key_bytes_.waiting();
   // While the notice shows, all that is typed is taken, to be looked at for
   // Q; what is past the keys held is dropped after.
-  size_t room = notice_shown_ ? SIZE_MAX / 2 : key_room();
+  size_t room = notice_shown_ ? SIZE_MAX / 2 : keys_.room();
   if (room == 0) return false;
   // Keys held back for want of room come first; more is read only once they
   // are all in, so that neither the keys nor the decoder's bytes grow.
-  size_t count = key_bytes_.decode(keys_, false, room);
+  size_t count = key_bytes_.decode(keys_.bytes(), false, room);
   bool came = count > 0;
   if (!key_bytes_.held_back()) {
     came = read_key_bytes(ready) || came;
-    count += key_bytes_.decode(keys_, false, room - count);
+    count += key_bytes_.decode(keys_.bytes(), false, room - count);
   }
   // The start of a longer key: the rest comes at once or it is no key. A
   // string being swallowed goes on as long as its bytes keep coming, taken
@@ -189,11 +171,11 @@ bool TerminalPlatform::take_in_keys(bool ready) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
         !read_key_bytes(true)) {
-      count += key_bytes_.decode(keys_, true, room - count);
+      count += key_bytes_.decode(keys_.bytes(), true, room - count);
       break;
     }
     came = true;
-    count += key_bytes_.decode(keys_, false, room - count);
+    count += key_bytes_.decode(keys_.bytes(), false, room - count);
     deadline = monotonic_ns() + ESCAPE_DELAY_NS;
   }
   // A few keys at once, with none before them, are typed; more are a paste,

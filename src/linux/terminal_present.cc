@@ -153,16 +153,6 @@ void TerminalPlatform::make_frame() {
     frame.left_out = -1;
 }
 
-bool TerminalPlatform::quit_typed(size_t first) const {
-  for (size_t i = first; i < keys_.size(); i++) {
-    if (keys_[i] == KEY_EXTENDED)
-      i++;  // the scan code after it is no letter
-    else if (keys_[i] == 'q' || keys_[i] == 'Q')
-      return true;
-  }
-  return false;
-}
-
 void TerminalPlatform::present() {
   if (!active_) return;
   service_signals();
@@ -179,8 +169,8 @@ void TerminalPlatform::present() {
     size_t kept = keys_.size();
     wait_event(-1);
     take_in_keys();  // kept for when the tutorial goes on, but for Q
-    if (quit_typed(kept)) exit_program(0);
-    drop_keys_past_held();
+    if (keys_.quit_typed(kept)) exit_program(0);
+    keys_.drop_past_held();
   }
   if (!active_) return;
   if (notice_shown_) {
