@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "testing/env_scope.h"
 #include "testing/temp_dir.h"
 
 namespace tutor {
@@ -39,33 +40,6 @@ std::string file_text(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
-
-// Sets an environment variable for a test's time (unset for null).
-class EnvScope {
- public:
-  EnvScope(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvScope() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvScope(const EnvScope&) = delete;
-  EnvScope& operator=(const EnvScope&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 // A folder on PATH, alone, holding an `lp` that runs `body` (a shell script)
 // in the folder `dir`: its arguments are in "$@", the printout in "$5".

@@ -29,9 +29,6 @@ namespace tutor {
 
 namespace {
 
-constexpr const char PRINTOUT_CUT_SHORT[] =
-    "printer: the run ended while lp was handing the printout on";
-
 void write_all(int fd, const char* data, size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, data, length);
@@ -51,18 +48,11 @@ void write_all(int fd, const char* data, size_t length) {
 
 }  // namespace
 
-TerminalPlatform::TerminalPlatform()
-    : lpt1_named_(device_path("TUTOR_LPT1", "") != ""),
-      printer_(device_path("TUTOR_LPT1", LP0), *this),
-      spool_(*this),
-      serial_(device_path("TUTOR_COM1", "/dev/ttyS0"), *this) {
+TerminalPlatform::TerminalPlatform() : ports_(*this) {
   term_.unknown_rows = ALL_ROWS;
-  printer_.report_faults_to(&device_faults_);
-  spool_.report_faults_to(&device_faults_);
-  serial_.report_faults_to(&device_faults_);
-  device_faults_.on_change([this] { prepare_exit_text(); });
-  spool_.on_child([this](pid_t pid) {
-    set_child_to_end(pid);
+  // What a signal that ends the run ends and tells, kept ready.
+  ports_.on_change([this] {
+    set_child_to_end(ports_.print_command());
     prepare_exit_text();
   });
 }
@@ -239,14 +229,9 @@ void TerminalPlatform::write_stdout(std::string_view text) {
   write_all(STDOUT_FILENO, text.data(), text.size());
 }
 
-void TerminalPlatform::end_print_command() {
-  if (spool_.busy()) device_faults_.note(PRINTOUT_CUT_SHORT);
-  spool_.close();
-}
-
 void TerminalPlatform::end_program(int status) {
   // A run can end while the print command works (an internal error, say).
-  end_print_command();
+  ports_.end_print_command();
   restore_terminal();
   tell_device_faults();
   std::exit(status);
@@ -254,14 +239,10 @@ void TerminalPlatform::end_program(int status) {
 
 void TerminalPlatform::tell_device_faults() {
   set_exit_text("");  // told here, not again by a signal
-  write_stderr(device_faults_.told(program_));
+  write_stderr(ports_.exit_text(program_));
 }
 
-void TerminalPlatform::prepare_exit_text() {
-  std::string text = device_faults_.told(program_);
-  if (spool_.busy()) text += program_ + ": " + PRINTOUT_CUT_SHORT + "\n";
-  set_exit_text(text);
-}
+void TerminalPlatform::prepare_exit_text() { set_exit_text(ports_.exit_text(program_)); }
 
 uint32_t TerminalPlatform::time_of_day() {
   int64_t ns = start_local_ns_ + (monotonic_ns() - start_mono_ns_);

@@ -16,9 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "linux/linux_printer.h"
-#include "linux/linux_serial.h"
-#include "linux/linux_spool.h"
+#include "linux/device_ports.h"
 #include "linux/terminfo.h"
 #include "platform/platform.h"
 #include "screen/bell_gate.h"
@@ -65,28 +63,23 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // character device, else the print spooler.
   void printer_open() override {
     present();
-    lpt1_ =
-        lpt1_named_ || is_character_device(LP0) ? static_cast<PrinterPort*>(&printer_) : &spool_;
-    lpt1_->forget_fault();
-    lpt1_->open();
+    ports_.open_printer();
   }
-  uint8_t printer_status() override { return lpt1_->status(); }
-  uint8_t printer_output(uint8_t byte) override { return lpt1_->output(byte); }
-  uint8_t printer_submit() override { return lpt1_->submit(); }
-  void printer_close() override { lpt1_->close(); }
-  void printer_title(std::string_view title) override { spool_.set_title(std::string(title)); }
-  std::string printer_message() override {
-    return lpt1_->last_fault().empty() ? lpt1_->receipt() : lpt1_->last_fault();
-  }
+  uint8_t printer_status() override { return ports_.printer().status(); }
+  uint8_t printer_output(uint8_t byte) override { return ports_.printer().output(byte); }
+  uint8_t printer_submit() override { return ports_.printer().submit(); }
+  void printer_close() override { ports_.printer().close(); }
+  void printer_title(std::string_view title) override { ports_.set_title(title); }
+  std::string printer_message() override { return ports_.printer_message(); }
 
   uint16_t serial_init(uint8_t params) override {
     present();
-    return serial_.init(params);
+    return ports_.serial().init(params);
   }
-  void serial_send(uint8_t byte) override { serial_.send(byte); }
-  void modem_control(uint8_t lines) override { serial_.modem_control(lines); }
-  uint8_t modem_status() override { return serial_.modem_status(); }
-  void serial_drain() override { serial_.drain(); }
+  void serial_send(uint8_t byte) override { ports_.serial().send(byte); }
+  void modem_control(uint8_t lines) override { ports_.serial().modem_control(lines); }
+  uint8_t modem_status() override { return ports_.serial().modem_status(); }
+  void serial_drain() override { ports_.serial().drain(); }
 
   // The name the program's messages start with ("tutor" unless told).
   void set_program_name(std::string name) { program_ = std::move(name); }
@@ -122,8 +115,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // What a signal that ends the run writes: the reasons so far, and that a
   // printout was still being handed on.
   void prepare_exit_text();
-  // Ends a print command still running when the run ends, and notes it.
-  void end_print_command();
   // Acts on the signals the handlers noted: resize, stop, continue.
   void service_signals();
   void suspend();
@@ -197,14 +188,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
   int64_t start_local_ns_ = 0;  // since local midnight
   int64_t start_mono_ns_ = 0;
 
-  static constexpr const char* LP0 = "/dev/lp0";
-  bool lpt1_named_;  // TUTOR_LPT1 is set
-  LinuxPrinter printer_;
-  SpoolPrinter spool_;
-  PrinterPort* lpt1_ = &printer_;  // the one of the printout
-  LinuxSerial serial_;
-  // Why devices failed, told after the run.
-  DeviceFaults device_faults_;
+  DevicePorts ports_;  // LPT1 and COM1, and why they failed, told after the run
   std::string program_ = "tutor";
   int trace_fd_ = -1;
 };

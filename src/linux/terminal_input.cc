@@ -138,7 +138,7 @@ bool TerminalPlatform::wait_event(int timeout_ms, int device_fd, short device_ev
 // the same, so that the parent always learns the same cause. Where SIGHUP is
 // ignored (under nohup) the end is status 1.
 void TerminalPlatform::end_on_closed_input() {
-  end_print_command();
+  ports_.end_print_command();
   restore_terminal();
   raise(SIGHUP);  // its handler ends the process by it; ignored, it returns
   tell_device_faults();
