@@ -3,13 +3,13 @@
 // The terminal's description comes from terminfo alone; the modes are set
 // here and put back by terminal_signals, at every end. The parts:
 // terminfo (the capability table), terminal_signals (the handlers),
-// terminal_input (keys and waits); the drawing and the key decoder are the screen layer's.
+// terminal_io (the terminal's descriptors), terminal_input (keys and waits),
+// device_ports (LPT1 and COM1); the drawing, the key decoder, the keys held
+// and the bell gate are the screen layer's.
 #include "linux/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,27 +27,6 @@
 
 namespace tutor {
 
-namespace {
-
-void write_all(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, 1000);
-        continue;
-      }
-      return;  // the terminal is gone; nothing to show it on
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-}
-
-}  // namespace
-
 TerminalPlatform::TerminalPlatform() : ports_(*this) {
   term_.unknown_rows = ALL_ROWS;
   // What a signal that ends the run ends and tells, kept ready.
@@ -61,12 +40,13 @@ TerminalPlatform::~TerminalPlatform() { restore_terminal(); }
 
 bool TerminalPlatform::start(std::string* problem) {
   termios modes{};
-  if (!read_terminal_modes(modes, problem) || !load_description(problem) ||
-      !prepare_signals(problem))
-    return false;
+  if (!TerminalIo::read_modes(modes, problem)) return false;
+  set_saved_modes(modes);
+  if (!load_description(problem) || !prepare_signals(problem)) return false;
   key_bytes_.set_utf8(utf8_);
   key_bytes_.set_sequences(terminal_key_sequences());
-  make_raw_modes(modes);
+  io_.make_raw_modes(modes);
+  if (io_.changes_cr_or_lf()) caps_[Cap::cr] = caps_[Cap::cud1] = nullptr;
   choose_colors();
   make_draw_caps();
   read_terminal_size();
@@ -74,22 +54,9 @@ bool TerminalPlatform::start(std::string* problem) {
   start_clock();
 #ifdef TUTOR_TRACE
   if (const char* trace = std::getenv("TUTOR_TRACE"); trace != nullptr && *trace != '\0')
-    trace_fd_ = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    io_.open_trace(trace);
 #endif
   active_ = true;
-  return true;
-}
-
-bool TerminalPlatform::read_terminal_modes(termios& modes, std::string* problem) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *problem = "standard input and output must be a terminal";
-    return false;
-  }
-  if (tcgetattr(STDIN_FILENO, &modes) != 0) {
-    *problem = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
-    return false;
-  }
-  set_saved_modes(modes);
   return true;
 }
 
@@ -132,24 +99,6 @@ bool TerminalPlatform::prepare_signals(std::string* problem) {
   return true;
 }
 
-// Raw input, but the terminal's own keys of interrupt, quit and suspend
-// still send their signals. Ctrl-S and Ctrl-Q are keys of the tutorial, not
-// flow control. Output processing stays as it was: with ONLCR a line feed
-// also returns the carriage; where it turns carriage returns or line feeds
-// into something else, cursor moves do without both.
-void TerminalPlatform::make_raw_modes(const termios& modes) {
-  raw_modes_ = modes;
-  raw_modes_.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw_modes_.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
-  raw_modes_.c_lflag |= ISIG;
-  raw_modes_.c_cc[VMIN] = 1;
-  raw_modes_.c_cc[VTIME] = 0;
-  if (modes.c_oflag & OPOST) {
-    lf_returns_ = (modes.c_oflag & ONLCR) != 0;
-    if (modes.c_oflag & (OCRNL | ONLRET)) caps_[Cap::cr] = caps_[Cap::cud1] = nullptr;
-  }
-}
-
 void TerminalPlatform::choose_colors() {
   const char* no_color = std::getenv("NO_COLOR");
   int colors = caps_.colors;
@@ -184,13 +133,13 @@ void TerminalPlatform::start_clock() {
 void TerminalPlatform::take_terminal(bool enter_screen) {
   // Marked first: a signal from here on finds the terminal to put back.
   mark_terminal_taken();
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes_);
+  io_.set_raw_modes();
   if (enter_screen) {
-    append_cap(caps_[Cap::smcup]);
+    io_.add_cap(caps_[Cap::smcup]);
     term_.cursor_shown = true;
   }
-  append_cap(caps_[Cap::smkx]);
-  flush_output();
+  io_.add_cap(caps_[Cap::smkx]);
+  io_.flush();
   // Whoever had the terminal before may have left anything on it.
   terminal_unknown();
 }
@@ -216,17 +165,13 @@ void TerminalPlatform::prepare_restore_bytes() {
 void TerminalPlatform::restore_terminal() {
   if (!active_) return;
   active_ = false;
-  out_.clear();
+  io_.drop();
   put_terminal_back();
-  if (trace_fd_ >= 0) {
-    write_all(trace_fd_, restore_bytes_.data(), restore_bytes_.size());
-    close(trace_fd_);
-    trace_fd_ = -1;
-  }
+  io_.end_trace(restore_bytes_);
 }
 
 void TerminalPlatform::write_stdout(std::string_view text) {
-  write_all(STDOUT_FILENO, text.data(), text.size());
+  TerminalIo::write_all(STDOUT_FILENO, text);
 }
 
 void TerminalPlatform::end_program(int status) {
@@ -258,9 +203,9 @@ uint32_t TerminalPlatform::time_of_day() {
 void TerminalPlatform::bell() {
   if (!active_ || !bell_gate_.ring(monotonic_ns())) return;
   if (caps_[Cap::bel] != nullptr)
-    append_cap(caps_[Cap::bel]);
+    io_.add_cap(caps_[Cap::bel]);
   else
-    out_ += '\a';
+    io_ += '\a';
 }
 // --- Signals. ---
 
@@ -285,7 +230,7 @@ void TerminalPlatform::service_signals() {
 }
 
 void TerminalPlatform::suspend() {
-  out_.clear();
+  io_.drop();
   put_terminal_back();
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);  // stopped here until continued
@@ -297,11 +242,9 @@ void TerminalPlatform::suspend() {
 }
 
 std::pair<int, int> TerminalPlatform::measure_terminal() const {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    return {ws.ws_row, ws.ws_col};
-  // The size the terminal's description gives, or the common one.
-  return {caps_.lines > 0 ? caps_.lines : 24, caps_.cols > 0 ? caps_.cols : 80};
+  // Else the size the terminal's description gives, or the common one.
+  return TerminalIo::measure(
+      {caps_.lines > 0 ? caps_.lines : 24, caps_.cols > 0 ? caps_.cols : 80});
 }
 
 void TerminalPlatform::read_terminal_size() {
@@ -311,13 +254,6 @@ void TerminalPlatform::read_terminal_size() {
   origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;
   terminal_resized();
   prepare_restore_bytes();
-}
-
-void TerminalPlatform::flush_output() {
-  if (out_.empty()) return;
-  write_all(STDOUT_FILENO, out_.data(), out_.size());
-  if (trace_fd_ >= 0) write_all(trace_fd_, out_.data(), out_.size());
-  out_.clear();
 }
 
 }  // namespace tutor

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linux/device_ports.h"
+#include "linux/terminal_io.h"
 #include "linux/terminfo.h"
 #include "platform/platform.h"
 #include "screen/bell_gate.h"
@@ -93,10 +94,8 @@ class TerminalPlatform : public Platform, private DeviceWait {
  private:
   // --- The steps of start(). ---
   // Each that can fail says why in *problem.
-  bool read_terminal_modes(termios& modes, std::string* problem);
   bool load_description(std::string* problem);
   bool prepare_signals(std::string* problem);
-  void make_raw_modes(const termios& modes);
   void choose_colors();
   void start_clock();
 
@@ -105,7 +104,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // and decodes them into keys_, as many as there is room for; gives
   // whether any came.
   bool take_in_keys(bool ready = false);
-  bool read_key_bytes(bool ready);
   // Blocks in poll() until input, a signal or the timeout (-1: none), or
   // until `device_fd` shows one of `device_events`; gives whether it did.
   bool wait_event(int timeout_ms, int device_fd = -1, short device_events = 0);
@@ -134,26 +132,23 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // Appends the bytes that set the default rendition and the whole terminal
   // as the scrolling region.
   void put_back_defaults();
-  void append_cap(const char* cap);
   void show_notice();
   // frame_ made of the video memory, with the row a terminal one row short
   // leaves out.
   void make_frame();
-  void flush_output();
   // The bytes that undo take_terminal() and the scrolling region, for every
   // way the terminal is put back.
   void prepare_restore_bytes();
 
   bool active_ = false;
-  termios raw_modes_{};
+  TerminalIo io_;  // the terminal's modes, size, key bytes in and bytes out
   std::string restore_bytes_;
   uint16_t equipment_ = EQUIPMENT_COLOR_80;
   ColorMode color_mode_ = ColorMode::monochrome;
   bool utf8_ = false;
   bool has_alternate_screen_ = false;
 
-  TerminalCaps caps_;        // null where the terminal has none
-  bool lf_returns_ = false;  // the tty sends a line feed as CR LF (ONLCR)
+  TerminalCaps caps_;  // null where the terminal has none
 
   // What the terminal shows.
   int term_rows_ = 0;
@@ -169,8 +164,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
   TerminfoParams params_{caps_};
   DrawCaps draw_caps_;
   TermState term_;
-  Frame frame_;      // the last shown, kept so that no frame is made from nothing
-  std::string out_;  // bytes for the next write
+  Frame frame_;  // the last shown, kept so that no frame is made from nothing
 
   // Keys decoded and not yet read. The rest wait in the kernel, where the
   // writer waits for room, so that a flood of keys takes no memory.
@@ -190,7 +184,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
 
   DevicePorts ports_;  // LPT1 and COM1, and why they failed, told after the run
   std::string program_ = "tutor";
-  int trace_fd_ = -1;
 };
 
 }  // namespace tutor

@@ -156,7 +156,7 @@ bool TerminalPlatform::take_in_keys(bool ready) {
   size_t count = key_bytes_.decode(keys_.bytes(), false, room);
   bool came = count > 0;
   if (!key_bytes_.held_back()) {
-    came = read_key_bytes(ready) || came;
+    came = TerminalIo::read_key_bytes(ready, key_bytes_) || came;
     count += key_bytes_.decode(keys_.bytes(), false, room - count);
   }
   // The start of a longer key: the rest comes at once or it is no key. A
@@ -170,7 +170,7 @@ bool TerminalPlatform::take_in_keys(bool ready) {
     int64_t left = deadline - now;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
-        !read_key_bytes(true)) {
+        !TerminalIo::read_key_bytes(true, key_bytes_)) {
       count += key_bytes_.decode(keys_.bytes(), true, room - count);
       break;
     }
@@ -182,21 +182,6 @@ bool TerminalPlatform::take_in_keys(bool ready) {
   // or keys held down.
   bell_gate_.keys_taken(monotonic_ns(), count, none_waited);
   return came;
-}
-
-bool TerminalPlatform::read_key_bytes(bool ready) {
-  if (!ready) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return false;
-  }
-  char bytes[256];
-  ssize_t n;
-  do {
-    n = read(STDIN_FILENO, bytes, sizeof bytes);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
-  key_bytes_.add(bytes, static_cast<size_t>(n));
-  return true;
 }
 
 // The sequences this terminal's description gives its keys: PgUp, PgDn, the

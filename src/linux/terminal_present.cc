@@ -57,7 +57,7 @@ void TerminalPlatform::make_draw_caps() {
   d.params = &params_;
   d.back_color_erase = caps_.bce;
   d.auto_margin_trap = caps_.auto_margin_trap;
-  d.lf_returns = lf_returns_;
+  d.lf_returns = io_.lf_returns();
   for (int i = 0; i < 256; i++) {
     d.renditions[i] =
         rendition_for(static_cast<uint8_t>(i), color_mode_, caps_.ansi_colors, caps_.rgb_bits);
@@ -86,11 +86,9 @@ void TerminalPlatform::terminal_resized() {
 
 void TerminalPlatform::put_back_defaults() {
   Drawn d = reset_terminal(term_, draw_caps_);
-  out_ += d.bytes;
+  io_ += d.bytes;
   term_ = d.state;
 }
-
-void TerminalPlatform::append_cap(const char* cap) { append_cap_to(out_, cap); }
 
 namespace {
 
@@ -109,7 +107,7 @@ std::string interrupt_key_name(cc_t key) {
 
 void TerminalPlatform::show_notice() {
   if (notice_shown_ && !must_clear_) return;
-  std::string key = interrupt_key_name(raw_modes_.c_cc[VINTR]);
+  std::string key = interrupt_key_name(io_.raw_modes().c_cc[VINTR]);
   std::string size = std::to_string(term_cols_) + " x " + std::to_string(term_rows_);
   // At 80 x 24 the notice comes only for a screen with no blank row to leave out.
   std::vector<std::string> texts = {
@@ -131,9 +129,9 @@ void TerminalPlatform::show_notice() {
   if (static_cast<int>(lines.size()) > term_rows_)
     lines = fold({"Needs 80 x 24, has " + size + ": enlarge it, or press Q to quit."});
   Drawn d = draw_notice(term_, draw_caps_, lines.data(), static_cast<int>(lines.size()));
-  out_ += d.bytes;
+  io_ += d.bytes;
   term_ = d.state;
-  flush_output();
+  io_.flush();
   notice_shown_ = true;
   must_clear_ = false;
 }
@@ -178,7 +176,7 @@ void TerminalPlatform::present() {
     must_clear_ = true;
   }
   if (!video_memory().display_enabled) {
-    flush_output();  // a bell, say; nothing of the screen
+    io_.flush();  // a bell, say; nothing of the screen
     return;
   }
   if (must_clear_) {
@@ -186,9 +184,9 @@ void TerminalPlatform::present() {
     must_clear_ = false;
   }
   // What was queued before (a bell) goes out first, then the drawing.
-  out_ += new_frame(term_, frame, draw_caps_, video_memory().scrolled);
+  io_ += new_frame(term_, frame, draw_caps_, video_memory().scrolled);
   video_memory().scrolled = {};
-  flush_output();
+  io_.flush();
 }
 
 }  // namespace tutor
