@@ -7,12 +7,19 @@ set(TUTOR_WEB_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the web page is bu
 set(WEB_SITE_DIR ${TUTOR_WEB_SITE})
 add_executable(tutor src/web/web_main.cc)
 target_link_libraries(tutor PRIVATE tutor_web tutor_driver)
+set_property(TARGET tutor APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/web/asyncify-pure.json)
 set_target_properties(tutor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE_DIR} SUFFIX .js)
 # Waits suspend to the page's event loop (ASYNCIFY); no eval, so that the
 # page's Content-Security-Policy can refuse it; no file system, threads or
-# growth of memory.
+# growth of memory. ASYNCIFY instruments every function that might be on the
+# stack when the program waits, and counts an indirect call (a virtual one,
+# the allocator's new-handler) as one that might wait: asyncify-pure.json
+# names those that never wait (the drawing, the key decoder, the standard
+# library, which calls nothing of ours that waits), so that they run at full
+# speed.
 target_link_options(tutor PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE -sEXPORT_NAME=createTutor
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${CMAKE_SOURCE_DIR}/src/web/asyncify-pure.json
+  -sMODULARIZE -sEXPORT_NAME=createTutor
   -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sFILESYSTEM=0 -sINITIAL_MEMORY=16MB
   -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=callMain)
 
