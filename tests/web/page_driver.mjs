@@ -14,7 +14,7 @@
 //   {"status": 1}    the page's status text
 //   {"prints": 1}    each printout (window.print is stubbed): its sheets, joined by ","
 //   {"log": 1}       since the last log: d:TIME a key's bytes, w:MS:TIME a
-//                    wait for keys, o:TIME:TEXT a write shown
+//                    wait for keys, o:TIME:TEXT a write handed to the terminal
 //   {"violations": 1}  how many times the Content-Security-Policy refused something
 //   {"quit": 1}
 import fs from 'node:fs';
@@ -82,11 +82,12 @@ function pageHooks() {
     terminal(term) { t.term = term; },
     data(time) { t.waiting = -2; t.log.push({data: time}); },
     wait(timeoutMs) { t.waiting = timeoutMs; t.log.push({wait: timeoutMs, at: performance.now()}); },
-    write() { t.writing++; },
-    written(time, bytes) {
-      t.writing--;
-      t.log.push({written: time, text: new TextDecoder().decode(bytes)});
+    // A write is logged when the program hands it to the terminal: its time is the program's.
+    write(bytes) {
+      t.writing++;
+      t.log.push({written: performance.now(), text: new TextDecoder().decode(bytes)});
     },
+    written() { t.writing--; },
   };
   window.print = () => {
     t.prints.push([...document.querySelectorAll('#printout pre')].map((p) => p.textContent));

@@ -38,7 +38,7 @@ struct FixtureSite {
   }
 };
 
-// When the terminal first showed `text`, in the page's clock; -1 if it did not.
+// When the program first wrote `text` to the terminal, in the page's clock; -1 if it did not.
 double shown_at(const std::vector<LogEntry>& log, const std::string& text) {
   for (const LogEntry& e : log)
     if (e.kind == LogEntry::written && e.text.find(text) != std::string::npos) return e.time;
