@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -215,7 +216,8 @@ bool PtySession::wait_input_read(std::chrono::milliseconds timeout) {
 // "38:2::R:G:B" of xterm's direct-colour entry (an empty colour space) would
 // give a red of 255. The empty parameter is dropped on the way in, as a
 // terminal that reads it skips it; a start of such a sequence at the end of
-// a read waits for the rest.
+// a read waits for the rest. Only the end of a control sequence not yet
+// finished can be one: a "[" or ";" of the text goes to the screen at once.
 void PtySession::feed(const char* data, size_t length) {
   static constexpr std::string_view COLOURS[] = {"[38:2::", ";38:2::", "[48:2::", ";48:2::"};
   output_.append(data, length);
@@ -225,8 +227,15 @@ void PtySession::feed(const char* data, size_t length) {
     for (size_t at = in.find(colour); at != std::string::npos; at = in.find(colour, at))
       in.erase(at + colour.size() - 1, 1);
   }
-  for (size_t keep = 6; keep > 0 && held_.empty(); keep--) {
-    if (in.size() < keep) continue;
+  // Where the control sequence still open at the end begins, its "[".
+  size_t esc = in.rfind('\x1b');
+  size_t open = std::string::npos;
+  if (esc != std::string::npos && esc + 1 < in.size() && in[esc + 1] == '[' &&
+      std::all_of(in.begin() + static_cast<long>(esc) + 2, in.end(),
+                  [](char c) { return c >= 0x20 && c <= 0x3F; }))
+    open = esc + 1;
+  for (size_t keep = 6; open != std::string::npos && keep > 0 && held_.empty(); keep--) {
+    if (in.size() < keep || in.size() - keep < open) continue;
     std::string_view tail(in.data() + in.size() - keep, keep);
     for (std::string_view colour : COLOURS) {
       if (colour.starts_with(tail)) {
