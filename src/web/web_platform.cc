@@ -96,23 +96,34 @@ void WebPlatform::flush_output() {
   out_.clear();
 }
 
+int64_t WebPlatform::clock_ns() const { return static_cast<int64_t>(page_clock_ms() * 1e6); }
+
 void WebPlatform::take_in_keys() {
+  bool none_waited = keys_.empty() && !key_bytes_.waiting();
+  size_t room = keys_.room();
+  if (room == 0) return;
+  // Keys held back for want of room come first; the page's are taken in
+  // only once they are all in.
+  size_t count = key_bytes_.decode(keys_.bytes(), false, room);
   for (;;) {
+    if (key_bytes_.held_back()) break;
     int length = page_input_length();
     if (length > 0) {
       std::string bytes(static_cast<size_t>(length), '\0');
       page_take_input(bytes.data(), length);
       key_bytes_.add(bytes.data(), bytes.size());
     }
-    key_bytes_.decode(keys_, false);
-    if (!key_bytes_.waiting()) return;
+    count += key_bytes_.decode(keys_.bytes(), false, room - count);
+    if (!key_bytes_.waiting() || key_bytes_.held_back()) break;
     // The page hands a key's bytes over together; what waits for more gets
     // the escape delay, as on a terminal.
     if (!wait_input(ESCAPE_DELAY_MS)) {
-      key_bytes_.decode(keys_, true);
-      return;
+      count += key_bytes_.decode(keys_.bytes(), true, room - count);
+      break;
     }
   }
+  // A few keys at once, with none before them, are typed; more are a paste.
+  bell_gate_.keys_taken(clock_ns(), count, none_waited);
 }
 
 bool WebPlatform::wait_input(double timeout_ms) { return page_wait_input(timeout_ms) != 0; }
@@ -124,11 +135,10 @@ bool WebPlatform::key_available() {
 
 uint8_t WebPlatform::read_key_byte() {
   for (;;) {
-    if (!keys_.empty()) {
-      uint8_t byte = keys_.front();
-      keys_.pop_front();
-      return byte;
-    }
+    if (!keys_.empty()) return keys_.pop();
+    // Keys held back in the decoder come in before any wait.
+    take_in_keys();
+    if (!keys_.empty()) continue;
     present();
     wait_input(-1);
     take_in_keys();
@@ -159,8 +169,9 @@ uint32_t WebPlatform::time_of_day() {
 
 // Sent with the next drawing, as the terminal does, so that it sounds while
 // the screen it belongs to shows.
+// A burst of keys that each beep rings once in a while (bell_gate.h).
 void WebPlatform::bell() {
-  if (active_) out_ += caps_[Cap::bel];
+  if (active_ && bell_gate_.ring(clock_ns())) out_ += caps_[Cap::bel];
 }
 
 void WebPlatform::present() {

@@ -9,12 +9,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "screen/bell_gate.h"
 #include "screen/draw.h"
+#include "screen/held_keys.h"
 #include "screen/keys.h"
 #include "web/xterm_caps.h"
 
@@ -71,9 +72,11 @@ class WebPlatform : public Platform {
   void end_program(int status) override;
 
  private:
-  // Takes in the bytes the page has for the program and decodes them; the
-  // start of a longer key waits a moment for the rest.
+  // Takes in the bytes the page has for the program and decodes them, as
+  // many keys as are held (the rest wait in the decoder); the start of a
+  // longer key waits a moment for the rest.
   void take_in_keys();
+  int64_t clock_ns() const;
   // Waits until the page has input or `timeout_ms` has passed (-1: no end).
   bool wait_input(double timeout_ms);
   void flush_output();
@@ -85,8 +88,9 @@ class WebPlatform : public Platform {
   TermState term_;
   Frame frame_;
   std::string out_;  // bytes for the next write
-  std::deque<uint8_t> keys_;
+  HeldKeys keys_;
   TerminalKeys key_bytes_;
+  BellGate bell_gate_;         // which bells sound, as the keys came
   double start_local_ms_ = 0;  // since local midnight, at the start
   double start_clock_ms_ = 0;  // the page's clock then
   PrintText printout_;
