@@ -7,14 +7,10 @@
 // includes the terminfo header.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "linux/device_ports.h"
 #include "linux/terminal_io.h"
