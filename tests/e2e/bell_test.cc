@@ -68,25 +68,27 @@ TEST_P(PasteBells, RingAtMostOnceIn50Ms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bells, PasteBells,
-    testing::Values(Place{"page_end", INTRO_TOPIC,
-                          [](TutorRun& run) { run.open_topic("1", "Page one text."); }, " ",
-                          [](PtySession& s) { return s.row(0).ends_with("page 2"); }},
-                    Place{"directory", INTRO_TOPIC,
-                          [](TutorRun& run) {
-                            run.open_topic("1", "Page one text.");
-                            run.s().send("g");
-                            ASSERT_TEXT(run.s(), "DIRECTORY");
-                          },
-                          "3\r", [](PtySession& s) { return s.row(0).ends_with("page 3"); }},
-                    Place{"scroll_page", INTRO_TOPIC,
-                          [](TutorRun& run) {
-                            run.open_topic("1", "Page one text.");
-                            run.s().send(" ");
-                            ASSERT_TEXT(run.s(), "line 20");
-                          },
-                          "d", [](PtySession& s) { return s.row(21) == "line 21"; }},
-                    Place{"pause", FAULT_TOPIC, [](TutorRun& run) { open_fault_topic(run); }, "r",
-                          [](PtySession& s) { return s.contains("E2E MENU"); }}),
+    testing::Values(
+        Place{"page_end", INTRO_TOPIC, [](TutorRun& run) { run.open_topic("1", "Page one text."); },
+              " ", [](PtySession& s) { return s.row(0).ends_with("page 2"); }},
+        Place{"directory", INTRO_TOPIC,
+              [](TutorRun& run) {
+                run.open_topic("1", "Page one text.");
+                run.s().send("g");
+                ASSERT_TEXT(run.s(), "DIRECTORY");
+              },
+              "3\r", [](PtySession& s) { return s.row(0).ends_with("page 3"); }},
+        Place{"scroll_page", INTRO_TOPIC,
+              [](TutorRun& run) {
+                run.open_topic("1", "Page one text.");
+                run.s().send(" ");
+                ASSERT_TEXT(run.s(), "line 20");
+              },
+              "d", [](PtySession& s) { return s.row(21) == "line 21"; }},
+        // On to the next page: the menu would drop keys typed
+        // after its beep.
+        Place{"pause", FAULT_TOPIC, [](TutorRun& run) { open_fault_topic(run); }, " ",
+              [](PtySession& s) { return s.row(0).ends_with("page 2") && s.contains("row 20"); }}),
     [](const testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
 
 }  // namespace
