@@ -324,7 +324,16 @@ bool SpoolPrinter::start() {
   std::vector<char*> argv = pointers(args);
   std::vector<char*> envp = pointers(env);
   pid_t pid = 0;
+  // A signal that ends the run waits until lp is known to whoever ends it
+  // with the run: else it could come between the two, and lp be left behind.
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &all, &before);
   error = posix_spawn(&pid, command_.c_str(), &actions, &attr, argv.data(), envp.data());
+  if (error == 0) {
+    pid_ = pid;
+    if (child_changed_) child_changed_(pid_);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(out[1]);
@@ -334,8 +343,6 @@ bool SpoolPrinter::start() {
     refused("cannot start " + command_ + ": " + std::strerror(error));
     return false;
   }
-  pid_ = pid;
-  if (child_changed_) child_changed_(pid_);
   output_fd_ = out[0];
   fcntl(output_fd_, F_SETFL, O_NONBLOCK);
   output_.clear();
