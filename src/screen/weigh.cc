@@ -1,7 +1,16 @@
 // The weighing of the drawing's ways: the cells each leaves to draw, its moves and erases.
 #include "screen/weigh.h"
 
+#include <bit>
+
 namespace tutor {
+
+namespace {
+
+constexpr int NO_LIMIT = 1 << 30;
+constexpr int QUARTER = FRAME_CELLS / 4;
+
+}  // namespace
 
 bool same_row(const TermState& last, const Frame& frame, int row) {
   if ((last.unknown_rows >> row & 1) != 0) return false;
@@ -81,6 +90,110 @@ int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollRecord& s) 
   int bytes = (region_set ? 0 : REGION_BYTES) +
               s.lines * static_cast<int>((s.up ? caps.ind : caps.ri).size());
   return caps.auto_margin_trap ? bytes + REGION_BYTES : bytes;
+}
+
+bool covers_terminal(const TermState& st) {
+  int rows = FRAME_ROWS - (st.left_out >= 0 ? 1 : 0);
+  return st.origin_row == 0 && st.origin_col == 0 && st.rows == rows && st.cols == FRAME_COLS;
+}
+
+Way weigh_scroll(const Painter& p, const DrawCaps& caps, const Frame& frame, const ScrollRecord& s,
+                 uint32_t differ, int limit) {
+  const TermState& last = p.st;
+  int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
+  std::array<uint16_t, FRAME_COLS> fill;
+  fill.fill(frame.cells[first_new * FRAME_COLS + FRAME_COLS - 1]);
+  bool fill_known = is_blank(fill[0]) && p.erase_keeps(p.rendition_of(fill[0])) &&
+                    last.origin_col == 0 && last.cols == FRAME_COLS;
+  // A last cell not known, lifted with its row, leaves that row not known.
+  int lifted = last.last_cell_unknown && p.term_row(s.bottom) == last.rows - 1 ? s.bottom : -1;
+  auto shifted = [&](int r) -> const uint16_t* {
+    if (r >= s.top && r <= s.bottom) {
+      int from = s.up ? r + s.lines : r - s.lines;
+      if (from < s.top || from > s.bottom) return fill_known ? fill.data() : nullptr;
+      if (from == lifted) return nullptr;
+      r = from;
+    }
+    return p.known(r) ? last.cells.data() + r * FRAME_COLS : nullptr;
+  };
+  uint32_t band = ((1u << (s.bottom - s.top + 1)) - 1) << s.top;
+  Way way;
+  way.kind = Way::SCROLL;
+  way.scroll = s;
+  way.bytes = scroll_bytes(p, caps, s);
+  way.bytes += frame_bytes(p, caps, frame, shifted, ~differ & ~band, limit - way.bytes, way.rows);
+  return way;
+}
+
+Way weigh_cells(const Painter& p, const DrawCaps& caps, const Frame& frame, uint32_t differ,
+                int limit) {
+  auto shown = [&](int r) -> const uint16_t* {
+    return p.known(r) ? p.st.cells.data() + r * FRAME_COLS : nullptr;
+  };
+  Way way;
+  way.bytes = frame_bytes(p, caps, frame, shown, ~differ, limit, way.rows);
+  return way;
+}
+
+std::optional<Way> weigh_clear(const Painter& p, const DrawCaps& caps, const Frame& frame,
+                               int limit) {
+  if (!covers_terminal(p.st) || caps.clear.empty()) return std::nullopt;
+  // At least every cell that is not blank is left to draw.
+  int marks = 0;
+  for (int c = 0; c < FRAME_CELLS && marks < limit; c++) marks += is_blank(frame.cells[c]) ? 0 : 1;
+  if (marks >= limit || changed_cells(p, p.st, frame, QUARTER + 1) <= QUARTER) return std::nullopt;
+  Blanks blanks = weigh_blanks(p, frame);
+  if (!p.erase_keeps(caps.renditions[blanks.attr]) || blanks.to_draw >= limit) return std::nullopt;
+  std::array<uint16_t, FRAME_COLS> cleared;
+  cleared.fill(static_cast<uint16_t>(' ' | blanks.attr << 8));
+  Way way;
+  way.kind = Way::CLEAR;
+  way.rows = ALL_ROWS;
+  way.blank_attr = blanks.attr;
+  way.bytes = static_cast<int>(caps.clear.size());
+  uint32_t to_draw = 0;
+  way.bytes += frame_bytes(
+      p, caps, frame, [&](int) { return cleared.data(); }, 0, limit - way.bytes, to_draw);
+  return way;
+}
+
+int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollRecord& hint,
+                ScrollRecord ways[2]) {
+  bool by_region = caps.has_csr && !caps.ind.empty() && !caps.ri.empty();
+  bool by_lines = !caps.il1.empty() && !caps.dl1.empty();
+  if (!by_region && !by_lines) return 0;
+  if (hint.lines <= 0 || hint.top < 0 || hint.bottom >= FRAME_ROWS ||
+      hint.lines > hint.bottom - hint.top)
+    return 0;
+  // The rows the terminal leaves out move with no scroll of it.
+  auto holds_left_out = [&](int top, int bottom) {
+    return p.st.left_out >= top && p.st.left_out <= bottom;
+  };
+  if (holds_left_out(hint.top, hint.bottom)) return 0;
+  int count = 0;
+  ways[count++] = hint;
+  int top = p.frame_row(p.st.region_top);
+  int bottom = p.frame_row(p.st.region_bottom);
+  if (by_region && p.st.region_top >= 0 && top >= 0 && bottom >= 0 &&
+      bottom - top + 1 > hint.lines && (top != hint.top || bottom != hint.bottom) &&
+      !holds_left_out(top, bottom) && p.term_row(bottom) == p.st.region_bottom)
+    ways[count++] = {hint.up, top, bottom, hint.lines};
+  return count;
+}
+
+Way choose_way(const Painter& p, const DrawCaps& caps, const Frame& frame, const ScrollRecord& hint,
+               uint32_t differ) {
+  std::optional<Way> best;
+  auto limit = [&] { return best ? best->bytes : NO_LIMIT; };
+  auto keep = [&](const Way& way) {
+    if (way.bytes < limit()) best = way;
+  };
+  ScrollRecord ways[2];
+  int scrolls = std::popcount(differ) >= 2 ? scroll_ways(p, caps, hint, ways) : 0;
+  for (int i = 0; i < scrolls; i++) keep(weigh_scroll(p, caps, frame, ways[i], differ, limit()));
+  keep(weigh_cells(p, caps, frame, differ, limit()));
+  if (std::optional<Way> clear = weigh_clear(p, caps, frame, limit())) keep(*clear);
+  return *best;
 }
 
 }  // namespace tutor

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "screen/paint.h"
 
@@ -59,5 +60,50 @@ int frame_bytes(const Painter& p, const DrawCaps& caps, const Frame& frame, Show
 // reverse one for each line (with no region: each line deleted and inserted,
 // two moves). The move to the band's edge is the one its new line needs.
 int scroll_bytes(const Painter& p, const DrawCaps& caps, const ScrollRecord& s);
+
+// The frame fills the terminal: a clear erases nothing beside it.
+bool covers_terminal(const TermState& st);
+
+// One way to draw a change on a terminal whose cells are known, as weighed:
+// about the bytes it sends, and the rows it leaves to draw after its scroll
+// or clear.
+struct Way {
+  enum Kind { SCROLL, CELLS, CLEAR };
+  Kind kind = CELLS;
+  int bytes = 0;
+  uint32_t rows = 0;
+  ScrollRecord scroll;     // a SCROLL's
+  uint8_t blank_attr = 0;  // the blank a CLEAR leaves
+};
+
+// The ways, each weighed by the cells it leaves to draw, without drawing it,
+// and as far as `limit`: a way that comes to `limit` bytes or more is not
+// weighed further. `differ` has a bit for each row whose cells are not the
+// frame's.
+//
+// The scroll `s`, then the cells still changed. The rows it brings in are
+// blank in the fill where the terminal's erase shows it, not known otherwise.
+Way weigh_scroll(const Painter& p, const DrawCaps& caps, const Frame& frame, const ScrollRecord& s,
+                 uint32_t differ, int limit);
+// The changed cells alone.
+Way weigh_cells(const Painter& p, const DrawCaps& caps, const Frame& frame, uint32_t differ,
+                int limit);
+// A clear and the whole frame; none where the terminal cannot clear the frame
+// alone, its erase would not show the frame's blanks, less than a quarter of
+// the frame changed, or the cells a clear leaves to draw already reach
+// `limit`.
+std::optional<Way> weigh_clear(const Painter& p, const DrawCaps& caps, const Frame& frame,
+                               int limit);
+
+// The scrolls worth trying (at most two, into `ways`): the one the hint tells
+// of, and the same shift of the scrolling region already set, which may save
+// setting another.
+int scroll_ways(const Painter& p, const DrawCaps& caps, const ScrollRecord& hint,
+                ScrollRecord ways[2]);
+
+// The way of fewest bytes: a scroll mends no single changed row without
+// spoiling another; a clear pays only where much of the frame changes.
+Way choose_way(const Painter& p, const DrawCaps& caps, const Frame& frame, const ScrollRecord& hint,
+               uint32_t differ);
 
 }  // namespace tutor
