@@ -190,7 +190,8 @@ TEST(LeaveOut, ABlankRowOutsideTheCursorAndTheBand) {
   struct Case {
     const char* name;
     std::vector<int> text_rows;  // rows that hold text; the others are blank
-    int cursor_row;              // -1: the cursor is hidden
+    bool cursor_visible;
+    int cursor_row;
     int before, band_top, band_bottom;
     int want;
   };
@@ -198,20 +199,20 @@ TEST(LeaveOut, ABlankRowOutsideTheCursorAndTheBand) {
   std::vector<int> all(25);
   for (int r = 0; r < 25; r++) all[r] = r;
   const Case cases[] = {
-      {"the first blank row", page, -1, -1, 0, -1, 1},
-      {"the row before, still blank", page, -1, 22, 0, -1, 22},
-      {"the row before now holds text", page, -1, 3, 0, -1, 1},
-      {"not the cursor's row", page, 1, -1, 0, -1, 6},
-      {"a hidden cursor does not count", page, -1, -1, 0, -1, 1},
-      {"not in the scrolling band", {0, 24}, -1, 5, 1, 21, 22},
-      {"in the band where no other is blank", {0, 22, 23, 24}, -1, -1, 1, 21, 1},
-      {"none blank", all, -1, -1, 0, -1, -1},
+      {"the first blank row", page, false, 0, -1, 0, -1, 1},
+      {"the row before, still blank", page, false, 0, 22, 0, -1, 22},
+      {"the row before now holds text", page, false, 0, 3, 0, -1, 1},
+      {"not the cursor's row", page, true, 1, -1, 0, -1, 6},
+      {"a hidden cursor's row may go", page, false, 1, -1, 0, -1, 1},
+      {"not in the scrolling band", {0, 24}, false, 0, 5, 1, 21, 22},
+      {"in the band where no other is blank", {0, 22, 23, 24}, false, 0, -1, 1, 21, 1},
+      {"none blank", all, false, 0, -1, 0, -1, -1},
   };
   for (const Case& c : cases) {
     Frame f;
     for (uint16_t& cell : f.cells) cell = ' ' | 0x0700;
     for (int r : c.text_rows) f.cells[static_cast<size_t>(r) * FRAME_COLS + 40] = 'x' | 0x0700;
-    f.cursor_visible = c.cursor_row >= 0;
+    f.cursor_visible = c.cursor_visible;
     f.cursor_row = c.cursor_row;
     f.cursor_col = 10;
     EXPECT_EQ(row_to_leave_out(f, c.before, c.band_top, c.band_bottom), c.want) << c.name;
