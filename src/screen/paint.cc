@@ -300,13 +300,15 @@ void Painter::draw_row(int row) {
   // A run of blanks at the end of the row goes out as one erase where that
   // looks the same, the frame reaches the terminal's right edge and the
   // erase replaces more cells than its own length.
+  // From `changed` on, every cell looks as it should.
+  int changed = changed_end(row_known ? shown : nullptr, want);
   int erase_from = FRAME_COLS;
   uint16_t last = want[FRAME_COLS - 1];
   if (!caps_->el.empty() && right_edge && is_blank(last)) {
     int k = FRAME_COLS - 1;
     while (k > 0 && looks_same(want[k - 1], last)) k--;
     int differs = 0;
-    for (int c = k; c < FRAME_COLS; c++)
+    for (int c = k; c < changed && differs < 3; c++)
       differs += row_known && looks_same(shown[c], want[c]) ? 0 : 1;
     if (differs >= 3 && erase_keeps(rendition_of(last))) erase_from = k;
   }
@@ -314,7 +316,8 @@ void Painter::draw_row(int row) {
   // Writing there would scroll the whole terminal: that cell is drawn apart.
   int writable = bottom_right && caps_->auto_margin_trap ? FRAME_COLS - 1 : FRAME_COLS;
   int end_col = std::min(erase_from, writable);
-  for (int c = 0; c < end_col;) {
+  if (changed < end_col) std::copy(want + changed, want + end_col, shown + changed);
+  for (int c = 0; c < std::min(changed, end_col);) {
     if (row_known && looks_same(shown[c], want[c])) {
       shown[c] = want[c];
       c++;

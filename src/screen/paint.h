@@ -32,6 +32,14 @@ class Painter {
   bool looks_same(uint16_t a, uint16_t b) const {
     return a == b || (is_blank(a) && is_blank(b) && blanks_look_same(a, b));
   }
+  // The column after the last cell of `want` that does not look as in
+  // `shown` (null: not known); 0 where each looks the same.
+  int changed_end(const uint16_t* shown, const uint16_t* want) const {
+    if (shown == nullptr) return FRAME_COLS;
+    int end = FRAME_COLS;
+    while (end > 0 && looks_same(shown[end - 1], want[end - 1])) end--;
+    return end;
+  }
   // The cells of the row that the terminal shows are known.
   bool known(int row) const { return (st.unknown_rows >> row & 1) == 0; }
   // The cell looks as it should when its character is written in the

@@ -58,6 +58,8 @@ Blanks weigh_blanks(const Painter& p, const Frame& frame) {
 int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, const uint16_t* want,
               int limit) {
   auto same = [&](int c) { return shown != nullptr && p.looks_same(shown[c], want[c]); };
+  // From `end` on, every cell looks as it should.
+  int end = p.changed_end(shown, want);
   int erase_from = FRAME_COLS;
   uint16_t last = want[FRAME_COLS - 1];
   if (!caps.el.empty() && p.st.origin_col + FRAME_COLS == p.st.cols && is_blank(last) &&
@@ -65,12 +67,12 @@ int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, con
     int k = FRAME_COLS - 1;
     while (k > 0 && p.looks_same(want[k - 1], last)) k--;
     int differs = 0;
-    for (int c = k; c < FRAME_COLS && differs < 3; c++) differs += same(c) ? 0 : 1;
+    for (int c = k; c < end && differs < 3; c++) differs += same(c) ? 0 : 1;
     if (differs >= 3) erase_from = k;
   }
   int bytes = 0;
   int prev = -FRAME_COLS;
-  for (int c = 0; c < erase_from && bytes < limit; c++) {
+  for (int c = 0; c < std::min(erase_from, end) && bytes < limit; c++) {
     if (same(c)) continue;
     int gap = c - prev - 1;
     bytes += (gap > 3 ? MOVE_BYTES : gap) + static_cast<int>(caps.glyphs[want[c] & 0xFF].size());
@@ -131,6 +133,18 @@ Way weigh_cells(const Painter& p, const DrawCaps& caps, const Frame& frame, uint
     return p.known(r) ? p.st.cells.data() + r * FRAME_COLS : nullptr;
   };
   Way way;
+  // Each row that looks changed costs a move at least: where those alone
+  // reach the limit, as where a scroll brought many rows, the rows are not
+  // weighed one by one.
+  for (int r = 0; r < FRAME_ROWS && way.bytes < limit; r++) {
+    const uint16_t* want = frame.cells.data() + r * FRAME_COLS;
+    const uint16_t* was = shown(r);
+    if ((differ >> r & 1) != 0 && r != p.st.left_out &&
+        (was == nullptr || !std::equal(was, was + FRAME_COLS, want,
+                                       [&](uint16_t a, uint16_t b) { return p.looks_same(a, b); })))
+      way.bytes += MOVE_BYTES;
+  }
+  if (way.bytes >= limit) return way;
   way.bytes = frame_bytes(p, caps, frame, shown, ~differ, limit, way.rows);
   return way;
 }
@@ -138,10 +152,15 @@ Way weigh_cells(const Painter& p, const DrawCaps& caps, const Frame& frame, uint
 std::optional<Way> weigh_clear(const Painter& p, const DrawCaps& caps, const Frame& frame,
                                int limit) {
   if (!covers_terminal(p.st) || caps.clear.empty()) return std::nullopt;
-  // At least every cell that is not blank is left to draw.
-  int marks = 0;
-  for (int c = 0; c < FRAME_CELLS && marks < limit; c++) marks += is_blank(frame.cells[c]) ? 0 : 1;
-  if (marks >= limit || changed_cells(p, p.st, frame, QUARTER + 1) <= QUARTER) return std::nullopt;
+  // A clear leaves at least every cell that is not blank to draw, and a move
+  // to each row that holds one.
+  int least = static_cast<int>(caps.clear.size());
+  for (int r = 0; r < FRAME_ROWS && least < limit; r++) {
+    const uint16_t* row = frame.cells.data() + r * FRAME_COLS;
+    auto marks = std::count_if(row, row + FRAME_COLS, [](uint16_t v) { return !is_blank(v); });
+    if (marks > 0 && r != p.st.left_out) least += MOVE_BYTES + static_cast<int>(marks);
+  }
+  if (least >= limit || changed_cells(p, p.st, frame, QUARTER + 1) <= QUARTER) return std::nullopt;
   Blanks blanks = weigh_blanks(p, frame);
   if (!p.erase_keeps(caps.renditions[blanks.attr]) || blanks.to_draw >= limit) return std::nullopt;
   std::array<uint16_t, FRAME_COLS> cleared;
