@@ -157,8 +157,12 @@ std::optional<Way> weigh_clear(const Painter& p, const DrawCaps& caps, const Fra
   int least = static_cast<int>(caps.clear.size());
   for (int r = 0; r < FRAME_ROWS && least < limit; r++) {
     const uint16_t* row = frame.cells.data() + r * FRAME_COLS;
-    auto marks = std::count_if(row, row + FRAME_COLS, [](uint16_t v) { return !is_blank(v); });
-    if (marks > 0 && r != p.st.left_out) least += MOVE_BYTES + static_cast<int>(marks);
+    int marks = FRAME_COLS;  // counted without a branch, which the compiler can vectorise
+    for (int c = 0; c < FRAME_COLS; c++) {
+      auto ch = static_cast<uint8_t>(row[c]);
+      marks -= static_cast<int>(ch == ' ') | static_cast<int>(ch == 0);
+    }
+    if (marks > 0 && r != p.st.left_out) least += MOVE_BYTES + marks;
   }
   if (least >= limit || changed_cells(p, p.st, frame, QUARTER + 1) <= QUARTER) return std::nullopt;
   Blanks blanks = weigh_blanks(p, frame);
