@@ -238,16 +238,37 @@ int Painter::draw_run(int row, int col, int end_col) {
   // writing them is no dearer than any move over them.
   int end = col;
   int in_force = -1;  // an attribute seen to show as the rendition in force
+  // Most often: a changed character in the attribute in force, not repeated
+  // by the next cell; and between two of them a space already shown, which
+  // costs no more written again than a move over it.
+  auto plain_change = [&](int c) {
+    uint16_t w = want[c];
+    return w >> 8 == in_force && !is_blank(w) && (!row_known || shown[c] != w) &&
+           (c + 1 == end_col || want[c + 1] != w);
+  };
+  auto space_between = [&](int c) {
+    return row_known && want[c] == (' ' | in_force << 8) && shown[c] == want[c] &&
+           c + 1 < end_col && plain_change(c + 1);
+  };
   while (end < end_col) {
-    uint16_t w = want[end];
-    // Most often: a changed character in the attribute in force, not
-    // repeated by the next cell.
-    if (w >> 8 == in_force && !is_blank(w) && (!row_known || shown[end] != w) &&
-        (end + 1 == end_col || want[end + 1] != w)) {
-      put_glyph(w & 0xFF);
-      shown[end++] = w;
+    if (plain_change(end)) {
+      int from = end;
+      do {
+        const std::string& g = glyph(want[end] & 0xFF);
+        if (g.size() == 1) {
+          out.push_back(g[0]);
+        } else {
+          out += g;
+        }
+        shown[end] = want[end];
+        end++;
+      } while (end < end_col && (plain_change(end) || space_between(end)));
+      // After the last column the cursor waits to wrap: its place is not sure.
+      st.cur_col += end - from;
+      if (st.cur_col >= st.cols) st.cursor_known = false;
       continue;
     }
+    uint16_t w = want[end];
     if (row_known && looks_same(shown[end], w)) {
       int next = end;
       while (next < end_col && next - end < 3 && looks_same(shown[next], want[next])) next++;
