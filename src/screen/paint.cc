@@ -326,8 +326,7 @@ void Painter::draw_row(int row) {
   int erase_from = FRAME_COLS;
   uint16_t last = want[FRAME_COLS - 1];
   if (!caps_->el.empty() && right_edge && is_blank(last)) {
-    int k = FRAME_COLS - 1;
-    while (k > 0 && looks_same(want[k - 1], last)) k--;
+    int k = tail_start(want);
     int differs = 0;
     for (int c = k; c < changed && differs < 3; c++)
       differs += row_known && looks_same(shown[c], want[c]) ? 0 : 1;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "screen/draw.h"
@@ -37,8 +38,21 @@ class Painter {
   int changed_end(const uint16_t* shown, const uint16_t* want) const {
     if (shown == nullptr) return FRAME_COLS;
     int end = FRAME_COLS;
+    // Four cells at a time while they are the same: most rows end in blanks.
+    while (end >= 4 && std::memcmp(shown + end - 4, want + end - 4, 4 * sizeof(uint16_t)) == 0)
+      end -= 4;
     while (end > 0 && looks_same(shown[end - 1], want[end - 1])) end--;
     return end;
+  }
+  // Where the run of cells at the end of `want` that look like its last one
+  // begins.
+  int tail_start(const uint16_t* want) const {
+    uint16_t last = want[FRAME_COLS - 1];
+    const uint16_t four[4] = {last, last, last, last};
+    int k = FRAME_COLS - 1;
+    while (k >= 4 && std::memcmp(want + k - 4, four, sizeof four) == 0) k -= 4;
+    while (k > 0 && looks_same(want[k - 1], last)) k--;
+    return k;
   }
   // The cells of the row that the terminal shows are known.
   bool known(int row) const { return (st.unknown_rows >> row & 1) == 0; }

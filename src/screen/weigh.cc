@@ -2,6 +2,7 @@
 #include "screen/weigh.h"
 
 #include <bit>
+#include <cstring>
 
 namespace tutor {
 
@@ -14,9 +15,13 @@ constexpr int QUARTER = FRAME_CELLS / 4;
 
 bool same_row(const TermState& last, const Frame& frame, int row) {
   if ((last.unknown_rows >> row & 1) != 0) return false;
-  return std::equal(last.cells.begin() + row * FRAME_COLS,
-                    last.cells.begin() + (row + 1) * FRAME_COLS,
-                    frame.cells.begin() + row * FRAME_COLS);
+  const uint16_t* a = last.cells.data() + row * FRAME_COLS;
+  const uint16_t* b = frame.cells.data() + row * FRAME_COLS;
+  // A row that changed most often shows it in its first cells, an indent and
+  // a word: those are compared before the whole row.
+  constexpr size_t FIRST = 16;
+  return std::memcmp(a, b, FIRST) == 0 &&
+         std::memcmp(a + FIRST / 2, b + FIRST / 2, sizeof(uint16_t) * FRAME_COLS - FIRST) == 0;
 }
 
 int changed_cells(const Painter& p, const TermState& last, const Frame& frame, int limit) {
@@ -64,8 +69,7 @@ int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, con
   uint16_t last = want[FRAME_COLS - 1];
   if (!caps.el.empty() && p.st.origin_col + FRAME_COLS == p.st.cols && is_blank(last) &&
       p.erase_keeps(p.rendition_of(last))) {
-    int k = FRAME_COLS - 1;
-    while (k > 0 && p.looks_same(want[k - 1], last)) k--;
+    int k = p.tail_start(want);
     int differs = 0;
     for (int c = k; c < end && differs < 3; c++) differs += same(c) ? 0 : 1;
     if (differs >= 3) erase_from = k;
