@@ -157,9 +157,10 @@ std::optional<Way> weigh_clear(const Painter& p, const DrawCaps& caps, const Fra
                                int limit) {
   if (!covers_terminal(p.st) || caps.clear.empty()) return std::nullopt;
   // A clear leaves at least every cell that is not blank to draw, and a move
-  // to each row that holds one.
+  // to each row that holds one; counted from the bottom, where the rows of
+  // commands most often reach the limit at once.
   int least = static_cast<int>(caps.clear.size());
-  for (int r = 0; r < FRAME_ROWS && least < limit; r++) {
+  for (int r = FRAME_ROWS - 1; r >= 0 && least < limit; r--) {
     const uint16_t* row = frame.cells.data() + r * FRAME_COLS;
     int marks = FRAME_COLS;  // counted without a branch, which the compiler can vectorise
     for (int c = 0; c < FRAME_COLS; c++) {
