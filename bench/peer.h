@@ -63,6 +63,13 @@ struct Fixture {
   std::string plain;
   int s3_first = 0;  // line number in the plain file (1-based) of the S3 page's first line
   int s2_first = 0;
+  // The bundled glossary's pages; its longest, which the reader scrolls:
+  // its number, its lines, and the line number of its first in less's file
+  // of the whole glossary.
+  std::vector<std::vector<std::string>> glossary_pages;
+  int glossary_page = 0;
+  std::vector<std::string> glossary;
+  int glossary_first = 0;
 };
 
 struct Paths {
@@ -77,12 +84,14 @@ struct Workspace {
   std::string text;      // the same lines for less
   std::string terminfo;  // xterm-256color announcing synchronized updates
   std::string bundled;   // a copy of the bundled tutorial
+  std::string glossary;  // the bundled glossary's lines for less
 };
 
 // The fixture topic beside the bundled screens for the tutor, the same lines
 // for less, a copy of the bundled tutorial and the terminfo entry with Sync.
 void make_workspace(Workspace& w, Fixture& f);
-// The visible lines of every page of a packed topic.
+// The visible lines of each page of a packed topic, and of all its pages.
+std::vector<std::vector<std::string>> topic_pages(const std::string& packed_path);
 std::vector<std::string> topic_lines(const std::string& packed_path);
 bool blank(const std::string& line);
 
@@ -172,6 +181,8 @@ struct Instructions {
   double page_turn = 0;
   double scroll_down = 0;
   double scroll_up = 0;
+  double glossary_down = 0;
+  double glossary_up = 0;
 };
 
 void count_instructions(const Workspace& w, const Fixture& f, const Paths& paths, Instructions& t,

@@ -191,7 +191,9 @@ void write_results(const std::string& path, const Figures& t, const Figures& l, 
        "with the same keys, each key sent once the change before it is drawn. A figure is the "
        "count of a run with the changes less that of the same run without them, over their "
        "number: the reading of the key, the drawing and the write, nothing of the start or "
-       "the end.\n\n";
+       "the end. The glossary's rows: the tutor on the bundled tutorial, the glossary's "
+       "longest page, whose terms stand in a colour of their own; less on the glossary's "
+       "lines as a plain file, that page's in the same rows.\n\n";
   write_instructions(o, ti, li, r.all_met);
   o << "\n";
 

@@ -44,15 +44,16 @@ std::string command_output(const std::string& command) {
 
 // --- The text. ---
 
-// The visible lines of every page of a packed topic, codes left out; the
+// The visible lines of each page of a packed topic, codes left out; the
 // PC's glyphs of STX and ETX as the tutor shows them.
-std::vector<std::string> topic_lines(const std::string& packed_path) {
+std::vector<std::vector<std::string>> topic_pages(const std::string& packed_path) {
   std::string stored = slurp(packed_path);
   if (stored.empty()) fail("cannot read " + packed_path);
   tutor::FakeSession session;
   tutor::compile_topic_stored(stored);
-  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> pages;
   for (int i = 0; i < tutor::MAX_PAGES && tutor::toc[i].text; i++) {
+    std::vector<std::string>& lines = pages.emplace_back();
     std::string line;
     for (const uint8_t* p = tutor::toc[i].text + 1;; p++) {
       uint8_t b = *p;
@@ -71,6 +72,13 @@ std::vector<std::string> topic_lines(const std::string& packed_path) {
     if (!line.empty()) lines.push_back(line);
   }
   tutor::release_topic();
+  return pages;
+}
+
+std::vector<std::string> topic_lines(const std::string& packed_path) {
+  std::vector<std::string> lines;
+  for (const auto& page : topic_pages(packed_path))
+    lines.insert(lines.end(), page.begin(), page.end());
   return lines;
 }
 
@@ -130,6 +138,25 @@ void make_workspace(Workspace& w, Fixture& f) {
     pool.insert(pool.end(), lines.begin(), lines.end());
   }
   f = make_fixture(pool);
+  // The glossary's longest page, and the glossary's lines for less.
+  f.glossary_pages = topic_pages(w.bundled + "/GLOSSARY");
+  const auto& glossary = f.glossary_pages;
+  std::string glossary_text;
+  int line_number = 0;
+  for (size_t p = 0; p < glossary.size(); p++) {
+    if (glossary[p].size() > f.glossary.size()) {
+      f.glossary = glossary[p];
+      f.glossary_page = static_cast<int>(p) + 1;
+      f.glossary_first = line_number + 1;
+    }
+    for (const auto& l : glossary[p]) glossary_text += l + "\n";
+    line_number += static_cast<int>(glossary[p].size());
+  }
+  if (static_cast<int>(f.glossary.size()) < REGION_ROWS + S3_SCROLLS ||
+      f.glossary_first + REGION_ROWS - LESS_ROWS < 1)
+    fail("the glossary's longest page is too short, or is its first");
+  w.glossary = w.dir.file("glossary.txt");
+  w.dir.write("glossary.txt", glossary_text);
   w.dir.write("fixture/INTRO", tutor::encode_text(f.markup));
   w.text = w.dir.file("fixture.txt");
   w.dir.write("fixture.txt", f.plain);

@@ -1,6 +1,7 @@
 // The peer benchmark's instructions per change, both programs counted by callgrind the same way.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,17 @@ Instructions count_changes(const Counted& p, const std::string& valgrind, const 
   return n;
 }
 
+// Rows first_row on show `count` lines from `lines[from]` on.
+bool shows_lines(const e2e::PtySession& s, int first_row, const std::vector<std::string>& lines,
+                 int from, int count) {
+  if (from < 0 || static_cast<size_t>(from) + static_cast<size_t>(count) > lines.size())
+    return false;
+  for (int i = 0; i < count; i++)
+    if (!row_is(s, first_row + i, lines[static_cast<size_t>(from) + static_cast<size_t>(i)]))
+      return false;
+  return true;
+}
+
 // The page turns go forth through the S1 pages and back, twice: whether a
 // turn goes forth, and the page it leads to.
 bool turns_forth(int turn) { return turn % (2 * (S1_PAGES - 1)) < S1_PAGES - 1; }
@@ -157,8 +169,36 @@ Instructions tutor_instructions(const Workspace& w, const Fixture& f, const std:
   Steps to_s3_end = to_s3;
   to_s3_end.insert(to_s3_end.end(), down.begin(), down.end());
 
-  return count_changes(p, valgrind, {turns, to_s3, down, to_s3_end, up},
-                       callgrind_file(w, "tutor"));
+  std::string out = callgrind_file(w, "tutor");
+  Instructions n = count_changes(p, valgrind, {turns, to_s3, down, to_s3_end, up}, out);
+
+  // The glossary's longest page in the bundled tutorial, the fourth topic of
+  // the menu, each page before it shown whole before the next key (the
+  // first pauses).
+  Counted g = p;
+  g.options = tutor_options(w.bundled);
+  auto glossary_from = [&f](int top) {
+    return [&f, top](const e2e::PtySession& s) {
+      return s.contains("U or PgUp") && shows_lines(s, 2, f.glossary, top, REGION_ROWS);
+    };
+  };
+  g.start.pop_back();
+  for (int k = 1; k < f.glossary_page; k++) {
+    const auto& lines = f.glossary_pages[static_cast<size_t>(k - 1)];
+    auto last = std::find_if(lines.rbegin(), lines.rend(), [](const auto& l) { return !blank(l); });
+    if (last == lines.rend()) fail("a page of the glossary is blank");
+    auto shown = [k, end = *last](const e2e::PtySession& s) {
+      return s.contains(header_page(k)) && s.contains(end);
+    };
+    g.start.push_back({k == 1 ? "4" : " ", shown});
+  }
+  g.start.push_back({" ", glossary_from(0)});
+  Steps g_down, g_up;
+  for (int i = 1; i <= S3_SCROLLS; i++) g_down.push_back({"d", glossary_from(i)});
+  for (int i = S3_SCROLLS - 1; i >= 0; i--) g_up.push_back({"u", glossary_from(i)});
+  n.glossary_down = per_change(g, valgrind, {}, g_down, out + ".glossary_down");
+  n.glossary_up = per_change(g, valgrind, g_down, g_up, out + ".glossary_up");
+  return n;
 }
 
 Instructions less_instructions(const Workspace& w, const Fixture& f, const Paths& paths,
@@ -188,7 +228,32 @@ Instructions less_instructions(const Workspace& w, const Fixture& f, const Paths
   for (int i = 1; i <= S3_SCROLLS; i++) down.push_back({"j", top_is(s3_shown + i)});
   for (int i = S3_SCROLLS - 1; i >= 0; i--) up.push_back({"k", top_is(f.s3_first + i)});
 
-  return count_changes(p, valgrind, {turns, to_s3, down, to_s3_end, up}, callgrind_file(w, "less"));
+  std::string out = callgrind_file(w, "less");
+  Instructions n = count_changes(p, valgrind, {turns, to_s3, down, to_s3_end, up}, out);
+
+  // The glossary's lines, its longest page in the same rows as in the tutor.
+  // Its lines repeat (the blank ones): every row is compared.
+  std::vector<std::string> glossary;
+  std::istringstream g_in(slurp(w.glossary));
+  for (std::string line; std::getline(g_in, line);) glossary.push_back(line);
+  auto g_top_is = [&glossary](int line) {
+    return [&glossary, line](const e2e::PtySession& s) {
+      return shows_lines(s, 0, glossary, line - 1, LESS_ROWS);
+    };
+  };
+  Counted g = p;
+  g.options = less_options(paths, w.glossary);
+  g.first_text = glossary[0];
+  int g_shown = f.glossary_first + REGION_ROWS - LESS_ROWS;
+  g.start = {{std::to_string(g_shown) + "g", g_top_is(g_shown)}};
+  Steps g_down, g_up;
+  for (int i = 1; i <= S3_SCROLLS; i++) g_down.push_back({"j", g_top_is(g_shown + i)});
+  for (int i = S3_SCROLLS - 1; i >= 0; i--) g_up.push_back({"k", g_top_is(f.glossary_first + i)});
+  Steps g_to_end = {{std::to_string(f.glossary_first + S3_SCROLLS) + "g",
+                     g_top_is(f.glossary_first + S3_SCROLLS)}};
+  n.glossary_down = per_change(g, valgrind, {}, g_down, out + ".glossary_down");
+  n.glossary_up = per_change(g, valgrind, g_to_end, g_up, out + ".glossary_up");
+  return n;
 }
 
 // The goal: instructions per change at most this share of less's.
@@ -212,6 +277,12 @@ void write_instructions(std::ostream& o, const Instructions& t, const Instructio
       t.scroll_down, l.scroll_down);
   row("one line of S3 scrolling up: U (tutor), k (less), mean of " + std::to_string(S3_SCROLLS),
       t.scroll_up, l.scroll_up);
+  row("one line of the glossary's longest page scrolling down: D (tutor), j (less), mean of " +
+          std::to_string(S3_SCROLLS),
+      t.glossary_down, l.glossary_down);
+  row("one line of the glossary's longest page scrolling up: U (tutor), k (less), mean of " +
+          std::to_string(S3_SCROLLS),
+      t.glossary_up, l.glossary_up);
 }
 
 void count_instructions(const Workspace& w, const Fixture& f, const Paths& paths, Instructions& t,
