@@ -144,7 +144,7 @@ int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bott
         frame.cursor_col < FRAME_COLS)
       return false;
     auto cells = frame.cells.begin() + row * FRAME_COLS;
-    return std::all_of(cells, cells + FRAME_COLS, is_blank);
+    return std::all_of(cells, cells + FRAME_COLS, is_blank_cell);
   };
   if (may_go(before)) return before;
   for (int row = 0; row < FRAME_ROWS; row++)

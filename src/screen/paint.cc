@@ -151,11 +151,11 @@ void Painter::scroll_band(const ScrollRecord& s) {
   bool full_width = st.origin_col == 0 && st.cols == FRAME_COLS;
   if (!full_width) {
     set_rendition(Rendition{});
-  } else if (!is_blank(fill) || !(fits(fill) && erase_keeps(st.rendition))) {
+  } else if (!is_blank_cell(fill) || !(fits(fill) && erase_keeps(st.rendition))) {
     const Rendition& r = rendition_of(fill);
-    set_rendition(is_blank(fill) && erase_keeps(r) ? r : Rendition{});
+    set_rendition(is_blank_cell(fill) && erase_keeps(r) ? r : Rendition{});
   }
-  bool fill_known = is_blank(fill) && fits(fill) && erase_keeps(st.rendition);
+  bool fill_known = is_blank_cell(fill) && fits(fill) && erase_keeps(st.rendition);
 
   const std::string& step = s.up ? caps_->ind : caps_->ri;
   if (caps_->has_csr && !step.empty()) {
@@ -243,7 +243,7 @@ int Painter::draw_run(int row, int col, int end_col) {
   // costs no more written again than a move over it.
   auto plain_change = [&](int c) {
     uint16_t w = want[c];
-    return w >> 8 == in_force && !is_blank(w) && (!row_known || shown[c] != w) &&
+    return w >> 8 == in_force && !is_blank_cell(w) && (!row_known || shown[c] != w) &&
            (c + 1 == end_col || want[c + 1] != w);
   };
   auto space_between = [&](int c) {
@@ -325,7 +325,7 @@ void Painter::draw_row(int row) {
   int changed = changed_end(row_known ? shown : nullptr, want);
   int erase_from = FRAME_COLS;
   uint16_t last = want[FRAME_COLS - 1];
-  if (!caps_->el.empty() && right_edge && is_blank(last)) {
+  if (!caps_->el.empty() && right_edge && is_blank_cell(last)) {
     int k = tail_start(want);
     int differs = 0;
     for (int c = k; c < changed && differs < 3; c++)
@@ -378,7 +378,8 @@ void Painter::draw_last_cell(int row, bool row_known) {
     if (!fits(want[LAST - 1])) set_rendition(rendition_of(want[LAST - 1]));
     put_glyph(want[LAST - 1] & 0xFF);
     shown[LAST - 1] = want[LAST - 1];
-  } else if (is_blank(want[LAST]) && !caps_->el.empty() && erase_keeps(rendition_of(want[LAST]))) {
+  } else if (is_blank_cell(want[LAST]) && !caps_->el.empty() &&
+             erase_keeps(rendition_of(want[LAST]))) {
     move_to(row, LAST);
     if (!(fits(want[LAST]) && erase_keeps(st.rendition))) set_rendition(rendition_of(want[LAST]));
     out += caps_->el;

@@ -14,7 +14,8 @@
 
 namespace tutor {
 
-inline bool is_blank(uint16_t cell) {
+// A cell that shows nothing but its background: a space or a NUL.
+inline bool is_blank_cell(uint16_t cell) {
   uint8_t ch = cell & 0xFF;
   return ch == ' ' || ch == 0;
 }
@@ -31,7 +32,7 @@ class Painter {
   // The same character in the same rendition, or two blanks on the same
   // background: the colour of a blank's foreground shows nowhere.
   bool looks_same(uint16_t a, uint16_t b) const {
-    return a == b || (is_blank(a) && is_blank(b) && blanks_look_same(a, b));
+    return a == b || (is_blank_cell(a) && is_blank_cell(b) && blanks_look_same(a, b));
   }
   // The column after the last cell of `want` that does not look as in
   // `shown` (null: not known); 0 where each looks the same.
@@ -62,7 +63,7 @@ class Painter {
     if (!st.rendition_known) return false;
     const Rendition& r = rendition_of(cell);
     if (r == st.rendition) return true;
-    return is_blank(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
+    return is_blank_cell(cell) && r.bg == st.rendition.bg && r.reverse == st.rendition.reverse;
   }
   // What a blank of this attribute shows: its background and reverse.
   int blank_look(int attr) const {
@@ -116,7 +117,7 @@ class Painter {
 
  private:
   bool blanks_look_same(uint16_t a, uint16_t b) const {
-    return is_blank(a) && is_blank(b) && blank_look(a >> 8) == blank_look(b >> 8);
+    return is_blank_cell(a) && is_blank_cell(b) && blank_look(a >> 8) == blank_look(b >> 8);
   }
   std::string motion(int row, int col) const;
   bool along_row(int row, int from_col, int to_col, std::string* bytes) const;

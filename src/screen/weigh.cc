@@ -49,7 +49,7 @@ bool changed_rows(const Painter& p, const TermState& last, const Frame& frame, u
 
 Blanks weigh_blanks(const Painter& p, const Frame& frame) {
   int counts[256] = {};
-  for (uint16_t v : frame.cells) counts[v >> 8] += is_blank(v) ? 1 : 0;
+  for (uint16_t v : frame.cells) counts[v >> 8] += is_blank_cell(v) ? 1 : 0;
   int best = 0;
   for (int a = 1; a < 256; a++)
     if (counts[a] > counts[best]) best = a;
@@ -67,7 +67,7 @@ int row_bytes(const Painter& p, const DrawCaps& caps, const uint16_t* shown, con
   int end = p.changed_end(shown, want);
   int erase_from = FRAME_COLS;
   uint16_t last = want[FRAME_COLS - 1];
-  if (!caps.el.empty() && p.st.origin_col + FRAME_COLS == p.st.cols && is_blank(last) &&
+  if (!caps.el.empty() && p.st.origin_col + FRAME_COLS == p.st.cols && is_blank_cell(last) &&
       p.erase_keeps(p.rendition_of(last))) {
     int k = p.tail_start(want);
     int differs = 0;
@@ -109,7 +109,7 @@ Way weigh_scroll(const Painter& p, const DrawCaps& caps, const Frame& frame, con
   int first_new = s.up ? s.bottom - s.lines + 1 : s.top;
   std::array<uint16_t, FRAME_COLS> fill;
   fill.fill(frame.cells[first_new * FRAME_COLS + FRAME_COLS - 1]);
-  bool fill_known = is_blank(fill[0]) && p.erase_keeps(p.rendition_of(fill[0])) &&
+  bool fill_known = is_blank_cell(fill[0]) && p.erase_keeps(p.rendition_of(fill[0])) &&
                     last.origin_col == 0 && last.cols == FRAME_COLS;
   // A last cell not known, lifted with its row, leaves that row not known.
   int lifted = last.last_cell_unknown && p.term_row(s.bottom) == last.rows - 1 ? s.bottom : -1;
