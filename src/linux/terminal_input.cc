@@ -37,15 +37,19 @@ int64_t monotonic_ns() {
 bool TerminalPlatform::key_available() {
   if (active_) {
     // A resize, a return from a stop, and what was drawn are shown also
-    // while keys keep coming and no wait for a key comes to show them.
+    // while keys keep coming and no wait for a key comes to show them. The
+    // keys are taken first, and with none the screen waits for the wait: a
+    // screen that drops the keys typed ahead of it (the menu, a page's start)
+    // shows once that is done, so that no key typed at the sight of it is
+    // taken for one typed ahead.
     bool signalled = pending_resize || pending_stop || pending_continue;
     service_signals();
+    take_in_keys();
     int64_t now = monotonic_ns();
-    if (signalled || now - shown_ns_ >= SHOW_EVERY_NS) {
+    if (signalled || (!keys_.empty() && now - shown_ns_ >= SHOW_EVERY_NS)) {
       shown_ns_ = now;
       present();
     }
-    take_in_keys();
   }
   return !keys_.empty();
 }
