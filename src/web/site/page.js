@@ -22,6 +22,14 @@
     fontFamily: 'monospace',
     fontSize: 16,
     scrollback: 0,
+    // The PC's sixteen colours, black on black where the screen has no text.
+    theme: {
+      background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
+      black: '#000000', blue: '#0000aa', green: '#00aa00', cyan: '#00aaaa',
+      red: '#aa0000', magenta: '#aa00aa', yellow: '#aa5500', white: '#aaaaaa',
+      brightBlack: '#555555', brightBlue: '#5555ff', brightGreen: '#55ff55', brightCyan: '#55ffff',
+      brightRed: '#ff5555', brightMagenta: '#ff55ff', brightYellow: '#ffff55', brightWhite: '#ffffff',
+    },
   });
   term.open(document.getElementById('terminal'));
   term.focus();
