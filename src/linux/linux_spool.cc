@@ -27,7 +27,6 @@ namespace tutor {
 
 namespace {
 
-constexpr uint8_t ESCAPE = 0x1B;
 constexpr const char PRINT_COMMAND[] = "lp";
 constexpr const char NO_PRINT_COMMAND[] =
     "printer: no print command \"lp\": install cups-client, or set TUTOR_LPT1";
@@ -198,21 +197,6 @@ std::string unreachable_reason(const std::string& address) {
 }
 
 }  // namespace
-
-void PlainText::clear() {
-  text_.clear();
-  after_escape_ = false;
-}
-
-void PlainText::add(uint8_t byte) {
-  if (after_escape_) {
-    after_escape_ = false;
-  } else if (byte == ESCAPE) {
-    after_escape_ = true;
-  } else {
-    text_.push_back(static_cast<char>(byte));
-  }
-}
 
 std::string_view spooled_text(std::string_view printout) {
   size_t last = printout.rfind('\f');

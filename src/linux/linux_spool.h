@@ -10,22 +10,9 @@
 #include <string_view>
 
 #include "linux/linux_printer.h"
+#include "platform/plain_text.h"
 
 namespace tutor {
-
-// The printer's bytes without its control codes: every ESC is dropped with
-// the byte after it (the printout's only codes are ESC E, ESC G, ESC F and
-// ESC H), since a queue may feed any printer. Keeps its place between calls.
-class PlainText {
- public:
-  void clear();
-  void add(uint8_t byte);
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-  bool after_escape_ = false;
-};
 
 // The printout as the spooler gets it: up to its last form feed. The line
 // feed after it would start one more, empty, sheet in the spooler's text

@@ -24,6 +24,7 @@
 #include "linux/terminal_input.h"
 #include "linux/terminal_signals.h"
 #include "platform/shown_text.h"
+#include "screen/setup.h"
 
 namespace tutor {
 
@@ -48,7 +49,7 @@ bool TerminalPlatform::start(std::string* problem) {
   io_.make_raw_modes(modes);
   if (io_.changes_cr_or_lf()) caps_[Cap::cr] = caps_[Cap::cud1] = nullptr;
   choose_colors();
-  make_draw_caps();
+  draw_caps_ = draw_caps_for(caps_, params_, color_mode_, utf8_, io_.lf_returns());
   read_terminal_size();
   take_terminal(true);
   start_clock();
@@ -82,7 +83,6 @@ bool TerminalPlatform::load_description(std::string* problem) {
     *problem = "the terminal type " + type + " cannot place the cursor";
     return false;
   }
-  has_alternate_screen_ = caps_[Cap::smcup] != nullptr;
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   return true;
@@ -101,20 +101,8 @@ bool TerminalPlatform::prepare_signals(std::string* problem) {
 
 void TerminalPlatform::choose_colors() {
   const char* no_color = std::getenv("NO_COLOR");
-  int colors = caps_.colors;
-  if ((no_color != nullptr && *no_color != '\0') || colors < 8 || caps_[Cap::setaf] == nullptr ||
-      caps_[Cap::setab] == nullptr) {
-    color_mode_ = ColorMode::monochrome;
-    equipment_ = EQUIPMENT_MONOCHROME;
-  } else {
-    // A direct-colour terminal takes the PC's colours by their red, green
-    // and blue; it would read a palette number as one of them.
-    if (caps_.direct_color)
-      color_mode_ = ColorMode::direct;
-    else
-      color_mode_ = colors >= 16 ? ColorMode::sixteen : ColorMode::eight;
-    equipment_ = EQUIPMENT_COLOR_80;
-  }
+  color_mode_ = color_mode_for(caps_, no_color != nullptr && *no_color != '\0');
+  equipment_ = color_mode_ == ColorMode::monochrome ? EQUIPMENT_MONOCHROME : EQUIPMENT_COLOR_80;
 }
 
 // time_of_day carries the local time of now on by the monotonic clock.
@@ -145,20 +133,7 @@ void TerminalPlatform::take_terminal(bool enter_screen) {
 }
 
 void TerminalPlatform::prepare_restore_bytes() {
-  std::string bytes;
-  append_cap_to(bytes, caps_[Cap::sgr0]);
-  // The scrolling region is kept set while the tutorial runs.
-  if (caps_[Cap::csr] != nullptr && term_rows_ > 0)
-    append_cap_to(bytes, cap_param(caps_[Cap::csr], 0, term_rows_ - 1));
-  // Without an alternate screen the tutorial's text would stay behind.
-  if (!has_alternate_screen_) append_cap_to(bytes, caps_[Cap::clear]);
-  append_cap_to(bytes, caps_[Cap::cnorm]);
-  // The terminal's own cursor shape, where the tutorial may have set another.
-  if (caps_[Cap::Ss] != nullptr)
-    append_cap_to(bytes, caps_[Cap::Se] != nullptr ? caps_[Cap::Se] : cap_param(caps_[Cap::Ss], 0));
-  append_cap_to(bytes, caps_[Cap::rmkx]);
-  append_cap_to(bytes, caps_[Cap::rmcup]);
-  restore_bytes_ = bytes;
+  restore_bytes_ = give_back_bytes(caps_, params_, term_rows_);
   set_restore_bytes(restore_bytes_);
 }
 
@@ -249,9 +224,10 @@ std::pair<int, int> TerminalPlatform::measure_terminal() const {
 
 void TerminalPlatform::read_terminal_size() {
   std::tie(term_rows_, term_cols_) = measure_terminal();
-  too_small_ = term_rows_ < SCREEN_ROWS - 1 || term_cols_ < SCREEN_COLS;
-  origin_row_ = too_small_ || term_rows_ < SCREEN_ROWS ? 0 : (term_rows_ - SCREEN_ROWS) / 2;
-  origin_col_ = too_small_ ? 0 : (term_cols_ - SCREEN_COLS) / 2;
+  Placement place = place_screen(term_rows_, term_cols_);
+  too_small_ = place.too_small;
+  origin_row_ = place.origin_row;
+  origin_col_ = place.origin_col;
   terminal_resized();
   prepare_restore_bytes();
 }

@@ -120,8 +120,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   void read_terminal_size();
 
   // --- Output (terminal_present.cc). ---
-  // The drawing's view of the terminal, made once the capabilities are read.
-  void make_draw_caps();
   // What the terminal shows after someone else had it: nothing known.
   void terminal_unknown();
   void terminal_resized();
@@ -142,7 +140,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   uint16_t equipment_ = EQUIPMENT_COLOR_80;
   ColorMode color_mode_ = ColorMode::monochrome;
   bool utf8_ = false;
-  bool has_alternate_screen_ = false;
 
   TerminalCaps caps_;  // null where the terminal has none
 

@@ -188,32 +188,6 @@ bool TerminalPlatform::take_in_keys(bool ready) {
   return came;
 }
 
-// The sequences this terminal's description gives its keys: PgUp, PgDn, the
-// Up and Down arrows, Home, End, F1 and keypad Enter, and the rest that mean
-// nothing here.
-std::vector<TerminalKeys::Sequence> terminal_key_sequences() {
-  static const char* const NAMES[] = {
-      "kpp",  "knp",  "kent", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1",
-      "kcbt", "kbeg", "ka1",  "ka3",   "kb2",   "kc1",   "kc3",   "kf1",   "kf2",  "kf3",   "kf4",
-      "kf5",  "kf6",  "kf7",  "kf8",   "kf9",   "kf10",  "kf11",  "kf12",  "kf13", "kf14",  "kf15",
-      "kf16", "kf17", "kf18", "kf19",  "kf20",  "kf21",  "kf22",  "kf23",  "kf24"};
-  std::vector<TerminalKeys::Sequence> sequences;
-  for (const char* name : NAMES) {
-    const char* bytes = capability(name);
-    // A key of one byte (Backspace as ^H or ^?) reads as that byte.
-    if (bytes == nullptr || bytes[0] != '\x1b' || bytes[1] == '\0') continue;
-    TerminalKeys::Key key = {{KEY_EXTENDED, SCAN_NONE}, 2};
-    if (std::strcmp(name, "kpp") == 0) key = {{KEY_EXTENDED, SCAN_PGUP}, 2};
-    if (std::strcmp(name, "knp") == 0) key = {{KEY_EXTENDED, SCAN_PGDN}, 2};
-    if (std::strcmp(name, "kcuu1") == 0) key = {{KEY_EXTENDED, SCAN_UP}, 2};
-    if (std::strcmp(name, "kcud1") == 0) key = {{KEY_EXTENDED, SCAN_DOWN}, 2};
-    if (std::strcmp(name, "khome") == 0) key = {{KEY_EXTENDED, SCAN_HOME}, 2};
-    if (std::strcmp(name, "kend") == 0) key = {{KEY_EXTENDED, SCAN_END}, 2};
-    if (std::strcmp(name, "kf1") == 0) key = {{KEY_EXTENDED, SCAN_F1}, 2};
-    if (std::strcmp(name, "kent") == 0) key = {{0x0D, 0}, 1};
-    sequences.push_back({bytes, key});
-  }
-  return sequences;
-}
+std::vector<TerminalKeys::Sequence> terminal_key_sequences() { return key_sequences(capability); }
 
 }  // namespace tutor

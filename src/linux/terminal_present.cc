@@ -2,10 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "linux/terminal.h"
@@ -14,56 +11,6 @@
 namespace tutor {
 
 static_assert(SCREEN_ROWS == FRAME_ROWS && SCREEN_COLS == FRAME_COLS);
-
-void TerminalPlatform::make_draw_caps() {
-  DrawCaps& d = draw_caps_;
-  auto plain = [this](Cap c) {
-    std::string bytes;
-    append_cap_to(bytes, caps_[c]);
-    return bytes;
-  };
-  d.cr = plain(Cap::cr);
-  d.cud1 = plain(Cap::cud1);
-  d.home = plain(Cap::home);
-  d.civis = plain(Cap::civis);
-  d.cnorm = plain(Cap::cnorm);
-  d.sgr0 = plain(Cap::sgr0);
-  d.bold = plain(Cap::bold);
-  d.rev = plain(Cap::rev);
-  d.el = plain(Cap::el);
-  d.clear = plain(Cap::clear);
-  d.ind = plain(Cap::ind);
-  d.ri = plain(Cap::ri);
-  d.il1 = plain(Cap::il1);
-  d.dl1 = plain(Cap::dl1);
-  d.ich1 = plain(Cap::ich1);
-  d.sync_begin.clear();
-  d.sync_end.clear();
-  if (caps_[Cap::sync] != nullptr) {
-    append_cap_to(d.sync_begin, cap_param(caps_[Cap::sync], 1));
-    append_cap_to(d.sync_end, cap_param(caps_[Cap::sync], 0));
-  }
-  d.cursor_block.clear();
-  d.cursor_underline.clear();
-  if (caps_[Cap::Ss] != nullptr) {
-    // Blinking, as the PC's cursor.
-    append_cap_to(d.cursor_block, cap_param(caps_[Cap::Ss], 1));
-    append_cap_to(d.cursor_underline, cap_param(caps_[Cap::Ss], 3));
-  }
-  d.has_cuf = caps_[Cap::cuf] != nullptr;
-  d.has_csr = caps_[Cap::csr] != nullptr;
-  d.has_rep = caps_[Cap::rep] != nullptr;
-  d.rep_least = d.has_rep ? params_.expand(CapParams::REP, 'x', 2).size() : 0;
-  d.params = &params_;
-  d.back_color_erase = caps_.bce;
-  d.auto_margin_trap = caps_.auto_margin_trap;
-  d.lf_returns = io_.lf_returns();
-  for (int i = 0; i < 256; i++) {
-    d.renditions[i] =
-        rendition_for(static_cast<uint8_t>(i), color_mode_, caps_.ansi_colors, caps_.rgb_bits);
-    d.glyphs[i] = glyph_of(static_cast<uint8_t>(i), utf8_);
-  }
-}
 
 void TerminalPlatform::terminal_unknown() {
   term_.cursor_known = false;
@@ -90,44 +37,11 @@ void TerminalPlatform::put_back_defaults() {
   term_ = d.state;
 }
 
-namespace {
-
-// How a person types the terminal's interrupt key; empty where it has none.
-std::string interrupt_key_name(cc_t key) {
-  if (key == _POSIX_VDISABLE) return "";
-  if (key < 0x20) return std::string("Ctrl-") + static_cast<char>(key + 0x40);
-  if (key == 0x7F) return "Delete";
-  if (key < 0x7F) return std::string(1, static_cast<char>(key));
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", key);
-  return std::string("the key that sends ") + hex;
-}
-
-}  // namespace
-
 void TerminalPlatform::show_notice() {
   if (notice_shown_ && !must_clear_) return;
-  std::string key = interrupt_key_name(io_.raw_modes().c_cc[VINTR]);
-  std::string size = std::to_string(term_cols_) + " x " + std::to_string(term_rows_);
-  // At 80 x 24 the notice comes only for a screen with no blank row to leave out.
-  std::vector<std::string> texts = {
-      too_small_ ? "The tutorial needs a terminal of at least 80 x 24 characters."
-                 : "This screen needs a terminal of 80 x 25 characters.",
-      "Please enlarge this one (it has " + size + ") or press Q to quit.",
-      key.empty() ? "This terminal has no interrupt key."
-                  : "The interrupt key, " + key + ", quits too."};
-  // Folded to the width (the last column is left alone), and in fewer words
-  // where that does not fit the rows, so that the sizes can be read.
-  int width = term_cols_ > 1 ? term_cols_ - 1 : 1;
-  auto fold = [width](const std::vector<std::string>& paragraphs) {
-    std::vector<std::string> lines;
-    for (const std::string& p : paragraphs)
-      for (std::string& line : fold_words(p, width)) lines.push_back(std::move(line));
-    return lines;
-  };
-  std::vector<std::string> lines = fold(texts);
-  if (static_cast<int>(lines.size()) > term_rows_)
-    lines = fold({"Needs 80 x 24, has " + size + ": enlarge it, or press Q to quit."});
+  cc_t key = io_.raw_modes().c_cc[VINTR];
+  std::vector<std::string> lines =
+      size_notice(term_rows_, term_cols_, too_small_, key_name(key == _POSIX_VDISABLE ? -1 : key));
   Drawn d = draw_notice(term_, draw_caps_, lines.data(), static_cast<int>(lines.size()));
   io_ += d.bytes;
   term_ = d.state;

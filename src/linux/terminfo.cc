@@ -5,55 +5,11 @@
 // term.h names the description's own size "lines"; TerminalCaps keeps its copy under that name.
 #undef lines
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-
 namespace tutor {
 
 namespace {
 
-// By the order of Cap.
-constexpr const char* CAP_NAMES[] = {
-    "cup",   "cuf",   "cr",    "cud1",  "home", "civis", "cnorm", "sgr0", "bold", "rev",
-    "setaf", "setab", "el",    "clear", "csr",  "ind",   "ri",    "il1",  "dl1",  "Sync",
-    "bel",   "rep",   "smcup", "rmcup", "smkx", "rmkx",  "ich1",  "Ss",   "Se"};
-static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
-
 bool flag(const char* name) { return tigetflag(name) > 0; }
-
-// The bits of `colors` shared out among red, green and blue, red first: where
-// they are not a multiple of three, green and blue have fewer.
-RgbBits shared_bits(int colors) {
-  int total = 0;
-  while (total < 30 && (1 << (total + 1)) <= colors) total++;
-  int each = (total + 2) / 3;
-  RgbBits bits;
-  bits.red = std::min(each, total);
-  bits.green = std::min(each, total - bits.red);
-  bits.blue = total - bits.red - bits.green;
-  return bits;
-}
-
-// Terminfo's RGB says that setaf/setab take direct colours: as a flag (the
-// bits of `colors` shared out), a number (the bits of each) or a string
-// ("8/8/8", red/green/blue). 2^24 colours and more say so too.
-void read_direct_color(TerminalCaps& caps) {
-  int each = tigetnum("RGB");
-  const char* layout = capability("RGB");
-  int red = 0, green = 0, blue = 0;
-  caps.direct_color = true;
-  if (each > 0 && each <= 10) {
-    caps.rgb_bits = {each, each, each};
-  } else if (layout != nullptr && std::sscanf(layout, "%d/%d/%d", &red, &green, &blue) == 3 &&
-             red > 0 && green > 0 && blue > 0 && red + green + blue <= 30) {
-    caps.rgb_bits = {red, green, blue};
-  } else if (flag("RGB") || layout != nullptr || caps.colors >= 1 << 24) {
-    caps.rgb_bits = shared_bits(caps.colors >= 8 ? caps.colors : 1 << 24);
-  } else {
-    caps.direct_color = false;
-  }
-}
 
 }  // namespace
 
@@ -78,7 +34,8 @@ const char* capability(const char* name) {
 }
 
 void load_terminal_caps(TerminalCaps& caps) {
-  for (size_t i = 0; i < caps.strings.size(); i++) caps.strings[i] = capability(CAP_NAMES[i]);
+  for (size_t i = 0; i < caps.strings.size(); i++)
+    caps.strings[i] = capability(cap_name(static_cast<Cap>(i)));
   if (caps[Cap::rev] == nullptr) caps[Cap::rev] = capability("smso");
   if (caps[Cap::setaf] == nullptr || caps[Cap::setab] == nullptr) {
     caps[Cap::setaf] = capability("setf");
@@ -95,7 +52,7 @@ void load_terminal_caps(TerminalCaps& caps) {
   caps.bce = flag("bce");
   caps.auto_margin_trap = flag("am") && !flag("xenl");
   caps.colors = tigetnum("colors");
-  if (caps.ansi_colors) read_direct_color(caps);
+  if (caps.ansi_colors) set_direct_color(caps, tigetnum("RGB"), capability("RGB"), flag("RGB"));
   caps.lines = tigetnum("lines");
   caps.cols = tigetnum("cols");
 }
@@ -138,6 +95,8 @@ std::string TerminfoParams::expand(Kind kind, int a, int b) const {
       break;
     }
     case REP: cap = caps_[Cap::rep]; break;
+    case SYNC: cap = caps_[Cap::sync]; break;
+    case CURSOR_STYLE: cap = caps_[Cap::Ss]; break;
   }
   if (cap == nullptr) return {};
   if (kept != nullptr && !kept->empty()) return *kept;
@@ -150,19 +109,5 @@ std::string TerminfoParams::expand(Kind kind, int a, int b) const {
 
 const char* cap_param(const char* cap, int a) { return tiparm(cap, a); }
 const char* cap_param(const char* cap, int a, int b) { return tiparm(cap, a, b); }
-
-void append_cap_to(std::string& out, const char* cap) {
-  if (cap == nullptr) return;
-  for (const char* p = cap; *p; p++) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-}
 
 }  // namespace tutor

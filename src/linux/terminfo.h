@@ -47,8 +47,4 @@ const char* capability(const char* name);
 const char* cap_param(const char* cap, int a);
 const char* cap_param(const char* cap, int a, int b);
 
-// Appends a terminfo string. Padding ($<n>) is for terminals of another
-// age; it is left out.
-void append_cap_to(std::string& out, const char* cap);
-
 }  // namespace tutor

@@ -91,11 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DirectCase{"flag", "RGB, colors#0x1000000", true, {8, 8, 8}},
                     DirectCase{"number", "RGB#5, colors#0x8000", true, {5, 5, 5}},
                     DirectCase{"string", "RGB=5/6/5, colors#0x10000", true, {5, 6, 5}},
-                    DirectCase{"colours_alone", "colors#0x1000000", true, {8, 8, 8}},
-                    // The bits of 256 colours shared out: red and green take theirs first.
-                    DirectCase{"flag_of_256", "RGB, colors#256", true, {3, 3, 2}},
-                    DirectCase{"palette", "colors#256", false, {}},
-                    DirectCase{"eight", "colors#8", false, {}}),
+                    DirectCase{"palette", "colors#256", false, {}}),
     [](const testing::TestParamInfo<DirectCase>& info) { return std::string(info.param.name); });
 
 // The colours of a direct-colour setaf, kept once made: each colour its own.

@@ -69,4 +69,18 @@ struct TerminalCaps {
   std::string ich1_filled;  // ich with its parameter filled in, where there is no ich1
 };
 
+// The terminfo name of a capability ("Sync" for Cap::sync).
+const char* cap_name(Cap c);
+
+// Appends a terminal string. Padding ($<n>) is for terminals of another age;
+// it is left out.
+void append_cap_to(std::string& out, const char* cap);
+
+// Whether setaf/setab take direct colours, and how they pack them, from what
+// the description says: its RGB as a number (the bits of each; 0 or less
+// where it has none), as a string ("8/8/8", red/green/blue; null for none)
+// or as a flag, and its number of colours (2^24 and more say so too). A flag
+// alone shares the bits of `caps.colors` out among red, green and blue.
+void set_direct_color(TerminalCaps& caps, int rgb_number, const char* rgb_string, bool rgb_flag);
+
 }  // namespace tutor

@@ -40,12 +40,14 @@ struct Rendition {
 class CapParams {
  public:
   enum Kind {
-    CUP,    // row, column (of the terminal, from 0)
-    CUF,    // distance
-    CSR,    // top row, bottom row
-    SETAF,  // colour
-    SETAB,  // colour
-    REP,    // character, count: the character and count - 1 more of it
+    CUP,           // row, column (of the terminal, from 0)
+    CUF,           // distance
+    CSR,           // top row, bottom row
+    SETAF,         // colour
+    SETAB,         // colour
+    REP,           // character, count: the character and count - 1 more of it
+    SYNC,          // 1 to begin a synchronized update, 0 to end it
+    CURSOR_STYLE,  // the cursor's shape by number (0: the terminal's own)
   };
   virtual ~CapParams() = default;
   virtual std::string expand(Kind kind, int a, int b = 0) const = 0;

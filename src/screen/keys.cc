@@ -265,4 +265,62 @@ size_t TerminalKeys::single_shift(std::string_view p, size_t body, bool delay_pa
   return length;
 }
 
+std::vector<TerminalKeys::Sequence> key_sequences(const char* (*string_of)(const char* name)) {
+  using Key = TerminalKeys::Key;
+  constexpr Key NONE = {{KEY_EXTENDED, SCAN_NONE}, 2};
+  struct Named {
+    const char* name;
+    Key key;
+  };
+  static constexpr Named NAMED[] = {{"kpp", {{KEY_EXTENDED, SCAN_PGUP}, 2}},
+                                    {"knp", {{KEY_EXTENDED, SCAN_PGDN}, 2}},
+                                    {"kent", {{0x0D, 0}, 1}},
+                                    {"kcuu1", {{KEY_EXTENDED, SCAN_UP}, 2}},
+                                    {"kcud1", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
+                                    {"kcub1", NONE},
+                                    {"kcuf1", NONE},
+                                    {"khome", {{KEY_EXTENDED, SCAN_HOME}, 2}},
+                                    {"kend", {{KEY_EXTENDED, SCAN_END}, 2}},
+                                    {"kich1", NONE},
+                                    {"kdch1", NONE},
+                                    {"kcbt", NONE},
+                                    {"kbeg", NONE},
+                                    {"ka1", NONE},
+                                    {"ka3", NONE},
+                                    {"kb2", NONE},
+                                    {"kc1", NONE},
+                                    {"kc3", NONE},
+                                    {"kf1", {{KEY_EXTENDED, SCAN_F1}, 2}},
+                                    {"kf2", NONE},
+                                    {"kf3", NONE},
+                                    {"kf4", NONE},
+                                    {"kf5", NONE},
+                                    {"kf6", NONE},
+                                    {"kf7", NONE},
+                                    {"kf8", NONE},
+                                    {"kf9", NONE},
+                                    {"kf10", NONE},
+                                    {"kf11", NONE},
+                                    {"kf12", NONE},
+                                    {"kf13", NONE},
+                                    {"kf14", NONE},
+                                    {"kf15", NONE},
+                                    {"kf16", NONE},
+                                    {"kf17", NONE},
+                                    {"kf18", NONE},
+                                    {"kf19", NONE},
+                                    {"kf20", NONE},
+                                    {"kf21", NONE},
+                                    {"kf22", NONE},
+                                    {"kf23", NONE},
+                                    {"kf24", NONE}};
+  std::vector<TerminalKeys::Sequence> sequences;
+  for (const Named& n : NAMED) {
+    const char* bytes = string_of(n.name);
+    if (bytes == nullptr || bytes[0] != '\x1b' || bytes[1] == '\0') continue;
+    sequences.push_back({bytes, n.key});
+  }
+  return sequences;
+}
+
 }  // namespace tutor

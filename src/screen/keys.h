@@ -93,4 +93,11 @@ class TerminalKeys {
   bool held_back_ = false;
 };
 
+// The sequences a terminal's description gives its keys, asked of
+// `string_of` by their terminfo names (null where it has none): PgUp, PgDn,
+// the Up and Down arrows, Home, End, F1 and keypad Enter, and the rest, which
+// mean nothing here. A key of one byte (Backspace as ^H or ^?) reads as that
+// byte, and has no sequence.
+std::vector<TerminalKeys::Sequence> key_sequences(const char* (*string_of)(const char* name));
+
 }  // namespace tutor

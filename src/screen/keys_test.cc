@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tutor {
@@ -269,6 +271,29 @@ TEST(TerminalKeys, WithoutUtf8EachHighByteIsAKey) {
                           "q\xc2\x9bR"})
                 .after_delay,
             cat({PGDN, NONE, {'q'}, NONE, NONE}));
+}
+
+// The keys of a description, by name: each its meaning, none for a key of
+// one byte or one the description lacks.
+TEST(KeySequences, AreTheDescriptionsKeysWithTheirMeanings) {
+  auto description = [](const char* name) -> const char* {
+    const std::pair<const char*, const char*> strings[] = {
+        {"kpp", "\x1b[5~"}, {"kent", "\x1bOM"}, {"kf1", "\x1b[11~"}, {"kcub1", "\x1b[D"},
+        {"kdch1", "\x7f"},  {"kbs", "\x1b[9~"}, {"kend", "\x1b"}};
+    for (const auto& [n, bytes] : strings)
+      if (std::strcmp(n, name) == 0) return bytes;
+    return nullptr;
+  };
+  std::vector<TerminalKeys::Sequence> sequences = key_sequences(description);
+  std::vector<std::string> got;
+  for (const TerminalKeys::Sequence& q : sequences) {
+    std::string key(reinterpret_cast<const char*>(q.key.bytes), q.key.count);
+    got.push_back(q.bytes + "=" + key);
+  }
+  // kdch1 of one byte and kend, an Escape alone, are no sequence; kbs is no key of ours.
+  EXPECT_EQ(got, (std::vector<std::string>{"\x1b[5~=" + std::string("\0I", 2), "\x1bOM=\r",
+                                           "\x1b[D=" + std::string("\0\x7f", 2),
+                                           "\x1b[11~=" + std::string("\0;", 2)}));
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ class AnsiParams : public CapParams {
           std::snprintf(buf, sizeof buf, "\x1b[%d%dm", kind == SETAF ? 9 : 10, a - 8);
         break;
       case REP: std::snprintf(buf, sizeof buf, "%c\x1b[%db", a, b - 1); break;
+      case SYNC: std::snprintf(buf, sizeof buf, "\x1b[?2026%c", a != 0 ? 'h' : 'l'); break;
+      case CURSOR_STYLE: std::snprintf(buf, sizeof buf, "\x1b[%d q", a); break;
     }
     return buf;
   }

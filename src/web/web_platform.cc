@@ -9,13 +9,14 @@
 
 #include <cmath>
 
+#include "screen/setup.h"
+
 namespace tutor {
 
 namespace {
 
 // How long the start of a longer key waits for the rest.
 constexpr double ESCAPE_DELAY_MS = 25;
-constexpr uint8_t ESCAPE = 0x1B;
 // A serial block may take its time on the line and this much more.
 constexpr double SERIAL_MARGIN_MS = 1000;
 
@@ -59,22 +60,9 @@ constexpr int SIGNAL_DSR = 2;
 
 }  // namespace
 
-void PrintText::clear() {
-  text_.clear();
-  after_escape_ = false;
-}
-
-void PrintText::add(uint8_t byte) {
-  if (after_escape_)
-    after_escape_ = false;
-  else if (byte == ESCAPE)
-    after_escape_ = true;
-  else
-    text_.push_back(static_cast<char>(byte));
-}
-
 WebPlatform::WebPlatform() : caps_(xterm_caps()) {
-  draw_caps_ = xterm_draw_caps(caps_, params_, ColorMode::sixteen);
+  // UTF-8; no tty between: a line feed only moves down.
+  draw_caps_ = draw_caps_for(caps_, params_, color_mode_for(caps_, false), true, false);
   key_bytes_.set_sequences(xterm_key_sequences());
   key_bytes_.set_utf8(true);
   term_.rows = SCREEN_ROWS;
@@ -191,11 +179,7 @@ void WebPlatform::present() {
 void WebPlatform::restore_terminal() {
   if (!active_) return;
   active_ = false;
-  out_ += reset_terminal(term_, draw_caps_).bytes;
-  out_ += caps_[Cap::cnorm];
-  out_ += caps_[Cap::Se];
-  out_ += caps_[Cap::rmkx];
-  out_ += caps_[Cap::rmcup];
+  out_ += give_back_bytes(caps_, params_, SCREEN_ROWS);
   flush_output();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plain_text.h"
 #include "platform/platform.h"
 #include "screen/bell_gate.h"
 #include "screen/draw.h"
@@ -20,19 +21,6 @@
 #include "web/xterm_caps.h"
 
 namespace tutor {
-
-// The printout as the page prints it: the printer's bytes without its
-// control codes (each ESC with the byte after it). Keeps its place between calls.
-class PrintText {
- public:
-  void clear();
-  void add(uint8_t byte);
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-  bool after_escape_ = false;
-};
 
 class WebPlatform : public Platform {
  public:
@@ -90,10 +78,10 @@ class WebPlatform : public Platform {
   std::string out_;  // bytes for the next write
   HeldKeys keys_;
   TerminalKeys key_bytes_;
-  BellGate bell_gate_;         // which bells sound, as the keys came
-  double start_local_ms_ = 0;  // since local midnight, at the start
-  double start_clock_ms_ = 0;  // the page's clock then
-  PrintText printout_;
+  BellGate bell_gate_;               // which bells sound, as the keys came
+  double start_local_ms_ = 0;        // since local midnight, at the start
+  double start_clock_ms_ = 0;        // the page's clock then
+  PlainText printout_;               // the printout as the page prints it
   std::vector<uint8_t> serial_out_;  // handed over since the last drain
   long serial_bits_per_byte_ = 10;
   long serial_baud_ = 2400;

@@ -1,7 +1,9 @@
 // The xterm-256color terminal as plain data: its capabilities, its parameterised strings, its keys.
 #include "web/xterm_caps.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -19,6 +21,20 @@ std::string color(bool foreground, int c) {
   if (c < 16) return csi((foreground ? 90 : 100) + c - 8, "m");
   return std::string(foreground ? "\x1b[38;5;" : "\x1b[48;5;") + std::to_string(c) + "m";
 }
+
+// The keys' strings in keypad-transmit mode, by their terminfo names.
+constexpr std::pair<const char*, const char*> XTERM_KEYS[] = {
+    {"kpp", "\x1b[5~"},     {"knp", "\x1b[6~"},     {"kent", "\x1bOM"},     {"kcuu1", "\x1bOA"},
+    {"kcud1", "\x1bOB"},    {"kcub1", "\x1bOD"},    {"kcuf1", "\x1bOC"},    {"khome", "\x1bOH"},
+    {"kend", "\x1bOF"},     {"kich1", "\x1b[2~"},   {"kdch1", "\x1b[3~"},   {"kcbt", "\x1b[Z"},
+    {"kbeg", "\x1bOE"},     {"ka1", "\x1bOw"},      {"ka3", "\x1bOy"},      {"kb2", "\x1bOu"},
+    {"kc1", "\x1bOq"},      {"kc3", "\x1bOs"},      {"kf1", "\x1bOP"},      {"kf2", "\x1bOQ"},
+    {"kf3", "\x1bOR"},      {"kf4", "\x1bOS"},      {"kf5", "\x1b[15~"},    {"kf6", "\x1b[17~"},
+    {"kf7", "\x1b[18~"},    {"kf8", "\x1b[19~"},    {"kf9", "\x1b[20~"},    {"kf10", "\x1b[21~"},
+    {"kf11", "\x1b[23~"},   {"kf12", "\x1b[24~"},   {"kf13", "\x1b[1;2P"},  {"kf14", "\x1b[1;2Q"},
+    {"kf15", "\x1b[1;2R"},  {"kf16", "\x1b[1;2S"},  {"kf17", "\x1b[15;2~"}, {"kf18", "\x1b[17;2~"},
+    {"kf19", "\x1b[18;2~"}, {"kf20", "\x1b[19;2~"}, {"kf21", "\x1b[20;2~"}, {"kf22", "\x1b[21;2~"},
+    {"kf23", "\x1b[23;2~"}, {"kf24", "\x1b[24;2~"}};
 
 }  // namespace
 
@@ -71,67 +87,18 @@ std::string XtermParams::expand(Kind kind, int a, int b) const {
     case SETAF: return color(true, a);
     case SETAB: return color(false, a);
     case REP: return std::string(1, static_cast<char>(a)) + csi(b - 1, "b");
+    case SYNC: return {};  // xterm has none
+    case CURSOR_STYLE: return csi(a, " q");
   }
   return {};
 }
 
-DrawCaps xterm_draw_caps(const TerminalCaps& caps, const CapParams& params, ColorMode mode) {
-  DrawCaps d;
-  auto plain = [&caps](Cap c) { return caps[c] != nullptr ? std::string(caps[c]) : std::string(); };
-  d.cr = plain(Cap::cr);
-  d.cud1 = plain(Cap::cud1);
-  d.home = plain(Cap::home);
-  d.civis = plain(Cap::civis);
-  d.cnorm = plain(Cap::cnorm);
-  d.sgr0 = plain(Cap::sgr0);
-  d.bold = plain(Cap::bold);
-  d.rev = plain(Cap::rev);
-  d.el = plain(Cap::el);
-  d.clear = plain(Cap::clear);
-  d.ind = plain(Cap::ind);
-  d.ri = plain(Cap::ri);
-  d.il1 = plain(Cap::il1);
-  d.dl1 = plain(Cap::dl1);
-  d.ich1 = plain(Cap::ich1);
-  // The cursor's shapes, blinking as the PC's: Ss with 1 and with 3.
-  if (caps[Cap::Ss] != nullptr) {
-    d.cursor_block = "\x1b[1 q";
-    d.cursor_underline = "\x1b[3 q";
-  }
-  d.has_cuf = caps[Cap::cuf] != nullptr;
-  d.has_csr = caps[Cap::csr] != nullptr;
-  d.has_rep = caps[Cap::rep] != nullptr;
-  d.rep_least = d.has_rep ? params.expand(CapParams::REP, 'x', 2).size() : 0;
-  d.params = &params;
-  d.back_color_erase = caps.bce;
-  d.auto_margin_trap = caps.auto_margin_trap;
-  d.lf_returns = false;  // no tty between: a line feed only moves down
-  for (int i = 0; i < 256; i++) {
-    d.renditions[i] = rendition_for(static_cast<uint8_t>(i), mode, caps.ansi_colors);
-    d.glyphs[i] = glyph_of(static_cast<uint8_t>(i), true);
-  }
-  return d;
-}
-
 std::vector<TerminalKeys::Sequence> xterm_key_sequences() {
-  using Key = TerminalKeys::Key;
-  constexpr Key NONE = {{KEY_EXTENDED, SCAN_NONE}, 2};
-  std::vector<TerminalKeys::Sequence> sequences = {
-      {"\x1b[5~", {{KEY_EXTENDED, SCAN_PGUP}, 2}}, {"\x1b[6~", {{KEY_EXTENDED, SCAN_PGDN}, 2}},
-      {"\x1bOA", {{KEY_EXTENDED, SCAN_UP}, 2}},    {"\x1bOB", {{KEY_EXTENDED, SCAN_DOWN}, 2}},
-      {"\x1bOH", {{KEY_EXTENDED, SCAN_HOME}, 2}},  {"\x1bOF", {{KEY_EXTENDED, SCAN_END}, 2}},
-      {"\x1bOP", {{KEY_EXTENDED, SCAN_F1}, 2}},    {"\x1bOM", {{0x0D, 0}, 1}},
-  };
-  // The other keys of the description, which mean nothing here.
-  for (const char* bytes :
-       {"\x1bOD",     "\x1bOC",     "\x1b[2~",    "\x1b[3~",    "\x1b[Z",     "\x1bOE",
-        "\x1bOw",     "\x1bOy",     "\x1bOu",     "\x1bOq",     "\x1bOs",     "\x1bOQ",
-        "\x1bOR",     "\x1bOS",     "\x1b[15~",   "\x1b[17~",   "\x1b[18~",   "\x1b[19~",
-        "\x1b[20~",   "\x1b[21~",   "\x1b[23~",   "\x1b[24~",   "\x1b[1;2P",  "\x1b[1;2Q",
-        "\x1b[1;2R",  "\x1b[1;2S",  "\x1b[15;2~", "\x1b[17;2~", "\x1b[18;2~", "\x1b[19;2~",
-        "\x1b[20;2~", "\x1b[21;2~", "\x1b[23;2~", "\x1b[24;2~"})
-    sequences.push_back({bytes, NONE});
-  return sequences;
+  return key_sequences([](const char* name) -> const char* {
+    for (const auto& [key, bytes] : XTERM_KEYS)
+      if (std::strcmp(key, name) == 0) return bytes;
+    return nullptr;
+  });
 }
 
 }  // namespace tutor

@@ -25,10 +25,6 @@ class XtermParams : public CapParams {
   std::string expand(Kind kind, int a, int b = 0) const override;
 };
 
-// How the drawing drives xterm-256color: its strings ready to send, the
-// renditions of `mode`, the glyphs in UTF-8.
-DrawCaps xterm_draw_caps(const TerminalCaps& caps, const CapParams& params, ColorMode mode);
-
 // The sequences xterm-256color sends for its keys in keypad-transmit mode.
 std::vector<TerminalKeys::Sequence> xterm_key_sequences();
 

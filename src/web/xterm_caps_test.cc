@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "screen/setup.h"
 
 // Last: its macros (bell, lines) would rename what the headers above declare.
 #include <term.h>
@@ -16,12 +17,6 @@
 
 namespace tutor {
 namespace {
-
-constexpr const char* CAP_NAMES[] = {
-    "cup",   "cuf",   "cr",    "cud1",  "home", "civis", "cnorm", "sgr0", "bold", "rev",
-    "setaf", "setab", "el",    "clear", "csr",  "ind",   "ri",    "il1",  "dl1",  "Sync",
-    "bel",   "rep",   "smcup", "rmcup", "smkx", "rmkx",  "ich1",  "Ss",   "Se"};
-static_assert(std::size(CAP_NAMES) == static_cast<size_t>(Cap::COUNT));
 
 class XtermCaps : public testing::Test {
  protected:
@@ -41,19 +36,20 @@ class XtermCaps : public testing::Test {
 // Every string the drawing uses is the description's (ich1 made of ich).
 TEST_F(XtermCaps, StringsAreTheDescriptions) {
   TerminalCaps caps = xterm_caps();
-  for (size_t i = 0; i < std::size(CAP_NAMES); i++) {
-    std::string expected = std::strcmp(CAP_NAMES[i], "ich1") == 0
+  for (size_t i = 0; i < caps.strings.size(); i++) {
+    const char* name = cap_name(static_cast<Cap>(i));
+    std::string expected = std::strcmp(name, "ich1") == 0
                                ? std::string(tiparm(terminfo("ich").c_str(), 1))
-                               : terminfo(CAP_NAMES[i]);
+                               : terminfo(name);
     const char* ours = caps.strings[i];
-    EXPECT_EQ(ours != nullptr ? std::string(ours) : "", expected) << CAP_NAMES[i];
+    EXPECT_EQ(ours != nullptr ? std::string(ours) : "", expected) << name;
   }
   EXPECT_EQ(caps.bce, tigetflag("bce") > 0);
   EXPECT_EQ(caps.auto_margin_trap, tigetflag("am") > 0 && tigetflag("xenl") <= 0);
   EXPECT_EQ(caps.colors, tigetnum("colors"));
 
   XtermParams params;
-  DrawCaps draw = xterm_draw_caps(caps, params, ColorMode::sixteen);
+  DrawCaps draw = draw_caps_for(caps, params, ColorMode::sixteen, true, false);
   EXPECT_EQ(draw.cursor_block, tiparm(terminfo("Ss").c_str(), 1));
   EXPECT_EQ(draw.cursor_underline, tiparm(terminfo("Ss").c_str(), 3));
 }
