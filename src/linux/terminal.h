@@ -127,9 +127,6 @@ class TerminalPlatform : public Platform, private DeviceWait {
   // as the scrolling region.
   void put_back_defaults();
   void show_notice();
-  // frame_ made of the video memory, with the row a terminal one row short
-  // leaves out.
-  void make_frame();
   // The bytes that undo take_terminal() and the scrolling region, for every
   // way the terminal is put back.
   void prepare_restore_bytes();
@@ -149,15 +146,13 @@ class TerminalPlatform : public Platform, private DeviceWait {
   int origin_row_ = 0;  // where the 80 x 25 screen stands in the terminal
   int origin_col_ = 0;
   bool too_small_ = false;  // under 80 x 24
-  // The last band of rows scrolled: the live region a row left out avoids.
-  int band_top_ = 0;
-  int band_bottom_ = -1;
   bool notice_shown_ = false;
   bool must_clear_ = true;  // the terminal's contents are not known
   TerminfoParams params_{caps_};
   DrawCaps draw_caps_;
   TermState term_;
   Frame frame_;  // the last shown, kept so that no frame is made from nothing
+  FrameMaker frames_;
 
   // Keys decoded and not yet read. The rest wait in the kernel, where the
   // writer waits for room, so that a flood of keys takes no memory.

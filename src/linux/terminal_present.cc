@@ -50,21 +50,6 @@ void TerminalPlatform::show_notice() {
   must_clear_ = false;
 }
 
-void TerminalPlatform::make_frame() {
-  Frame& frame = frame_;
-  const VideoMemory& memory = video_memory();
-  frame_from_video(frame, memory);
-  const ScrollRecord& scrolled = memory.scrolled;
-  if (scrolled.lines > 0) {
-    band_top_ = scrolled.top;
-    band_bottom_ = scrolled.bottom;
-  }
-  if (term_rows_ == SCREEN_ROWS - 1)
-    frame.left_out = row_to_leave_out(frame, term_.left_out, band_top_, band_bottom_);
-  else
-    frame.left_out = -1;
-}
-
 void TerminalPlatform::present() {
   if (!active_) return;
   service_signals();
@@ -74,7 +59,7 @@ void TerminalPlatform::present() {
   while (active_) {
     if (!too_small_) {
       if (!video_memory().display_enabled) break;
-      make_frame();
+      frames_.make(frame_, video_memory(), term_rows_, term_.left_out);
       if (term_rows_ >= SCREEN_ROWS || frame.left_out >= 0) break;
     }
     show_notice();

@@ -154,6 +154,19 @@ int row_to_leave_out(const Frame& frame, int before, int band_top, int band_bott
   return -1;
 }
 
+void FrameMaker::make(Frame& frame, const VideoMemory& memory, int rows, int before) {
+  frame_from_video(frame, memory);
+  const ScrollRecord& scrolled = memory.scrolled;
+  if (scrolled.lines > 0) {
+    band_top_ = scrolled.top;
+    band_bottom_ = scrolled.bottom;
+  }
+  if (rows == FRAME_ROWS - 1)
+    frame.left_out = row_to_leave_out(frame, before, band_top_, band_bottom_);
+  else
+    frame.left_out = -1;
+}
+
 Drawn reset_terminal(const TermState& last, const DrawCaps& caps) {
   Frame none;
   TermState st = last;

@@ -146,6 +146,21 @@ inline void frame_from_video(Frame& frame, const VideoMemory& memory) {
   frame.cursor_block = (memory.cursor_start & ~CURSOR_OFF_BIT) <= memory.cursor_end / 2;
 }
 
+// Makes the frames a terminal of some number of rows shows, from the video
+// memory, and keeps the band of rows scrolled last: on a terminal one row
+// short, the row left out stays out of that band until another scrolls.
+class FrameMaker {
+ public:
+  // `frame` made of `memory`. On a terminal of `rows` rows, one short of the
+  // frame's, its row left out (-1 where none may go: the frame cannot show),
+  // with `before` the row left out of the frame shown last; else none.
+  void make(Frame& frame, const VideoMemory& memory, int rows, int before);
+
+ private:
+  int band_top_ = 0;
+  int band_bottom_ = -1;
+};
+
 struct Drawn {
   std::string bytes;
   TermState state;  // what the terminal shows after the bytes

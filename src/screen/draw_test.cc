@@ -239,6 +239,30 @@ TEST(LeaveOut, RowsBelowTheOneLeftOutStandARowHigher) {
   EXPECT_EQ(check.check(), "") << check.last_bytes();
 }
 
+// The band scrolled last is kept from frame to frame: the row left out keeps
+// out of it until another band scrolls; a terminal of full height leaves none out.
+TEST(LeaveOut, TheBandScrolledLastIsKeptUntilAnotherScrolls) {
+  VideoMemory m;
+  m.scroll_window(true, 0, 0, 0, 24, 79, 0x07);
+  for (int r = 2; r <= 21; r++) put_text(m, r, 0, "line", 0x07);
+  put_text(m, 0, 0, "header", 0x07);
+  put_text(m, 23, 0, "status", 0x07);
+  put_text(m, 24, 0, "commands", 0x07);
+  m.scrolled = {true, 1, 21, 1};  // rows 1 and 22 are blank; the band holds row 1
+  FrameMaker frames;
+  Frame frame;
+  frames.make(frame, m, 24, -1);
+  EXPECT_EQ(frame.left_out, 22);
+  m.scrolled = {};
+  frames.make(frame, m, 24, -1);
+  EXPECT_EQ(frame.left_out, 22) << "the band forgotten";
+  frames.make(frame, m, 25, 22);
+  EXPECT_EQ(frame.left_out, -1);
+  m.scrolled = {true, 20, 24, 1};
+  frames.make(frame, m, 24, -1);
+  EXPECT_EQ(frame.left_out, 1);
+}
+
 // The cursor's shape goes out where the terminal can set it, once for each
 // change while the cursor shows, and never where it cannot.
 TEST(CursorShape, SetOnceForEachChangeAndOnlyWhereTheTerminalCan) {

@@ -276,14 +276,10 @@ class DrawCheck {
     VideoMemory& memory = fake.video_memory();
     if (!memory.display_enabled) return {};
     Frame frame;
-    frame_from_video(frame, memory);
-    const ScrollRecord& s = memory.scrolled;
-    if (s.lines != 0) band_ = s;
+    frames_.make(frame, memory, setup_.rows, state_.left_out);
     // A terminal one row short shows a frame with a blank row left out, and
     // no other (the terminal platform shows its notice then).
     if (setup_.rows == FRAME_ROWS - 1) {
-      int band_bottom = band_.lines > 0 ? band_.bottom : -1;
-      frame.left_out = row_to_leave_out(frame, state_.left_out, band_.top, band_bottom);
       if (frame.left_out < 0) return {};
       compared_short_++;
     }
@@ -345,7 +341,7 @@ class DrawCheck {
   DrawCaps caps_;
   bool excuse_last_cell_ = caps_.auto_margin_trap && caps_.ich1.empty();
   TermState state_;
-  ScrollRecord band_;  // the last band scrolled
+  FrameMaker frames_;  // with the last band scrolled
   int compared_short_ = 0;
   Emulator drawn_;
   std::string last_bytes_;

@@ -5,9 +5,7 @@
 #                                  the terminal emulator (npm) and the packed tutorial
 #   src/web/build-web.sh web-test  the site, then its tests in headless Chromium (ctest -L web)
 #
-# Called by ./build.sh. Missing Debian packages are installed when run as
-# root, and named otherwise; node and npm already on the PATH are used as
-# they are. WEB_DIR (default build-web) is where it builds; BUILD_DIR
+# Called by ./build.sh, once it has the Debian packages this needs. WEB_DIR (default build-web) is where it builds; BUILD_DIR
 # (default build) is the native build whose tests web-test runs.
 set -eu
 
@@ -15,31 +13,6 @@ cd "$(dirname "$0")/../.."
 what=$1
 web=${WEB_DIR:-build-web}
 jobs=$(nproc 2>/dev/null || echo 2)
-
-# The packed tutorial is made by a native tutor-pack.
-packages="cmake g++ make pkg-config libncurses-dev libcups2-dev"
-command -v emcc >/dev/null 2>&1 || packages="$packages emscripten"
-command -v npm >/dev/null 2>&1 || packages="$packages npm"
-if [ "$what" = web-test ]; then
-  packages="$packages libvterm-dev libgtest-dev cups-daemon"
-  command -v chromium >/dev/null 2>&1 || packages="$packages chromium"
-fi
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then
-    echo "Installing:$missing"
-    apt-get update
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y $missing
-  else
-    echo "Missing Debian packages:$missing" >&2
-    echo "Install them with: sudo apt-get install$missing" >&2
-    exit 1
-  fi
-fi
 
 site="$PWD/$web/site"
 # Debian's emscripten runs its JavaScript tools with the node on the PATH and

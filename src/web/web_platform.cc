@@ -169,8 +169,7 @@ void WebPlatform::present() {
     flush_output();  // a bell, say; nothing of the screen
     return;
   }
-  frame_from_video(frame_, memory);
-  frame_.left_out = -1;
+  frames_.make(frame_, memory, SCREEN_ROWS, -1);
   out_ += new_frame(term_, frame_, draw_caps_, memory.scrolled);
   memory.scrolled = {};
   flush_output();

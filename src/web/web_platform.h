@@ -75,6 +75,7 @@ class WebPlatform : public Platform {
   DrawCaps draw_caps_;
   TermState term_;
   Frame frame_;
+  FrameMaker frames_;
   std::string out_;  // bytes for the next write
   HeldKeys keys_;
   TerminalKeys key_bytes_;
