@@ -16,9 +16,19 @@ cd "$(dirname "$0")"
 what=${1:-}
 play_packages="cmake g++ make pkg-config libncurses-dev"
 case "$what" in
-  web|web-test) exec src/web/build-web.sh "$what" ;;
   play|build) packages=$play_packages; tests=OFF ;;
   test) packages="$play_packages libvterm-dev libgtest-dev cups-daemon cups-client ncurses-term"; tests=ON ;;
+  web|web-test)
+    # The packed tutorial is made by a native tutor-pack; node and npm
+    # already on the PATH are used as they are.
+    packages="$play_packages libcups2-dev"
+    command -v emcc >/dev/null 2>&1 || packages="$packages emscripten"
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+    if [ "$what" = web-test ]; then
+      packages="$packages libvterm-dev libgtest-dev cups-daemon"
+      command -v chromium >/dev/null 2>&1 || packages="$packages chromium"
+    fi
+    ;;
   *) echo "usage: ./build.sh play|build|test|web|web-test" >&2; exit 2 ;;
 esac
 if [ -n "${EXTRA_PACKAGES:-}" ]; then packages="$packages $EXTRA_PACKAGES"; fi
@@ -39,6 +49,8 @@ if [ -n "$missing" ]; then
     exit 1
   fi
 fi
+
+case "$what" in web|web-test) exec src/web/build-web.sh "$what" ;; esac
 
 build=${BUILD_DIR:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
