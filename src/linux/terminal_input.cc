@@ -15,6 +15,7 @@
 #include "linux/terminal.h"
 #include "linux/terminal_signals.h"
 #include "platform/platform.h"
+#include "screen/key_intake.h"
 
 namespace tutor {
 
@@ -150,41 +151,38 @@ void TerminalPlatform::end_on_closed_input() {
 }
 
 bool TerminalPlatform::take_in_keys(bool ready) {
-  bool none_waited = keys_.empty() && !key_bytes_.waiting();
   // While the notice shows, all that is typed is taken, to be looked at for
   // Q; what is past the keys held is dropped after.
   size_t room = notice_shown_ ? SIZE_MAX / 2 : keys_.room();
   if (room == 0) return false;
+  KeyIntake intake(keys_, key_bytes_, room);
   // Keys held back for want of room come first; more is read only once they
   // are all in, so that neither the keys nor the decoder's bytes grow.
-  size_t count = key_bytes_.decode(keys_.bytes(), false, room);
-  bool came = count > 0;
+  bool came = intake.decode(false) > 0;
   if (!key_bytes_.held_back()) {
     came = TerminalIo::read_key_bytes(ready, key_bytes_) || came;
-    count += key_bytes_.decode(keys_.bytes(), false, room - count);
+    intake.decode(false);
   }
   // The start of a longer key: the rest comes at once or it is no key. A
   // string being swallowed goes on as long as its bytes keep coming, taken
   // in here for an escape delay at most; the next call goes on with it.
   int64_t started = monotonic_ns();
   int64_t deadline = started + ESCAPE_DELAY_NS;
-  while (key_bytes_.waiting() && !key_bytes_.held_back()) {
+  while (intake.awaiting_rest()) {
     int64_t now = monotonic_ns();
     if (now - started >= ESCAPE_DELAY_NS) break;
     int64_t left = deadline - now;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (left <= 0 || poll(&p, 1, static_cast<int>((left + 999'999) / 1'000'000)) <= 0 ||
         !TerminalIo::read_key_bytes(true, key_bytes_)) {
-      count += key_bytes_.decode(keys_.bytes(), true, room - count);
+      intake.decode(true);
       break;
     }
     came = true;
-    count += key_bytes_.decode(keys_.bytes(), false, room - count);
+    intake.decode(false);
     deadline = monotonic_ns() + ESCAPE_DELAY_NS;
   }
-  // A few keys at once, with none before them, are typed; more are a paste,
-  // or keys held down.
-  bell_gate_.keys_taken(monotonic_ns(), count, none_waited);
+  intake.end(bell_gate_, monotonic_ns());
   return came;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "screen/key_intake.h"
 #include "screen/setup.h"
 
 namespace tutor {
@@ -87,12 +88,12 @@ void WebPlatform::flush_output() {
 int64_t WebPlatform::clock_ns() const { return static_cast<int64_t>(page_clock_ms() * 1e6); }
 
 void WebPlatform::take_in_keys() {
-  bool none_waited = keys_.empty() && !key_bytes_.waiting();
   size_t room = keys_.room();
   if (room == 0) return;
+  KeyIntake intake(keys_, key_bytes_, room);
   // Keys held back for want of room come first; the page's are taken in
   // only once they are all in.
-  size_t count = key_bytes_.decode(keys_.bytes(), false, room);
+  intake.decode(false);
   for (;;) {
     if (key_bytes_.held_back()) break;
     int length = page_input_length();
@@ -101,17 +102,16 @@ void WebPlatform::take_in_keys() {
       page_take_input(bytes.data(), length);
       key_bytes_.add(bytes.data(), bytes.size());
     }
-    count += key_bytes_.decode(keys_.bytes(), false, room - count);
-    if (!key_bytes_.waiting() || key_bytes_.held_back()) break;
+    intake.decode(false);
+    if (!intake.awaiting_rest()) break;
     // The page hands a key's bytes over together; what waits for more gets
     // the escape delay, as on a terminal.
     if (!wait_input(ESCAPE_DELAY_MS)) {
-      count += key_bytes_.decode(keys_.bytes(), true, room - count);
+      intake.decode(true);
       break;
     }
   }
-  // A few keys at once, with none before them, are typed; more are a paste.
-  bell_gate_.keys_taken(clock_ns(), count, none_waited);
+  intake.end(bell_gate_, clock_ns());
 }
 
 bool WebPlatform::wait_input(double timeout_ms) { return page_wait_input(timeout_ms) != 0; }
