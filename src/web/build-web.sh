@@ -26,7 +26,9 @@ mkdir -p "$web/npm"
 cp src/web/package.json "$web/npm/package.json"
 (cd "$web/npm" && npm install --no-audit --no-fund --no-save --loglevel=error)
 
-emcmake cmake -S . -B "$web/wasm" -DCMAKE_BUILD_TYPE=MinSizeRel -DTUTOR_TESTS=OFF \
+# Built for speed (-O3), not size: a key's handling and drawing are on the
+# way from the key to the screen, and the site stays well within its size.
+emcmake cmake -S . -B "$web/wasm" -DCMAKE_BUILD_TYPE=Release -DTUTOR_TESTS=OFF \
   -DTUTOR_WEB_SITE="$site" >/dev/null
 cmake --build "$web/wasm" -j "$jobs"
 
