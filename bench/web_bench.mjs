@@ -104,23 +104,28 @@ async function change(key) {
   await page.keyboard.type(key);
   await idle(page);
   return page.evaluate(() => [window.__bench.lastWritten - window.__bench.lastData,
-                              window.__bench.lastWrite - window.__bench.lastData]);
+                              window.__bench.lastWrite - window.__bench.lastData,
+                              window.__bench.lastWritten - window.__bench.lastWrite]);
 }
 const pageTurn = [];
 const programTurn = [];
 const programScroll = [];
+const emulatorTurn = [];
+const emulatorScroll = [];
 for (let i = 0; i < 20; i++) {
-  const [all, program] = await change(i % 2 === 0 ? ' ' : 'b');
+  const [all, program, emulator] = await change(i % 2 === 0 ? ' ' : 'b');
   pageTurn.push(all);
   programTurn.push(program);
+  emulatorTurn.push(emulator);
 }
 await change('g');
 await change('3\r');
 const scroll = [];
 for (let i = 0; i < 35; i++) {
-  const [all, program] = await change('d');
+  const [all, program, emulator] = await change('d');
   scroll.push(all);
   programScroll.push(program);
+  emulatorScroll.push(emulator);
 }
 
 // Idle at the page for 10 s, from a second after the last change (the
@@ -143,6 +148,8 @@ console.log(JSON.stringify({
   scroll_ms: {median: median(scroll), quartiles: quartiles(scroll)},
   // From the key's bytes to the program's write: the program's own part.
   program_ms: {page_turn: median(programTurn), scroll: median(programScroll)},
+  // From the program's last write to the terminal's callback for it: the terminal emulator's part.
+  emulator_ms: {page_turn: median(emulatorTurn), scroll: median(emulatorScroll)},
   idle: {...idleFigures,
          script_ms: (metricsAfter.ScriptDuration - metricsBefore.ScriptDuration) * 1000,
          task_ms: (metricsAfter.TaskDuration - metricsBefore.TaskDuration) * 1000},

@@ -53,7 +53,7 @@ Key to screen: on the page, from the key's bytes coming out of the terminal (`on
 |---|---|---|---|---|
 {chr(10).join(rows)}
 
-Of the page's time, the program's own part (from the key's bytes to its write to the terminal) is {web['program_ms']['page_turn']:.2f} ms for a page turn and {web['program_ms']['scroll']:.2f} ms for a scroll; the rest is the terminal emulator's parsing of the write, which it does in a task of its own.
+Of the page's time, the program's own part (from the key's bytes to its write to the terminal) is {web['program_ms']['page_turn']:.2f} ms for a page turn and {web['program_ms']['scroll']:.2f} ms for a scroll (medians). The terminal emulator's part, from that write to its callback, is {web['emulator_ms']['page_turn']:.2f} ms and {web['emulator_ms']['scroll']:.2f} ms: it parses a write that follows a key at once, inside `term.write`, and asks the browser there for the animation frame it will draw the change in.
 """
     existing = open(path).read() if os.path.exists(path) else ""
     at = existing.find(SECTION)
