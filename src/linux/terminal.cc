@@ -111,11 +111,10 @@ void TerminalPlatform::start_clock() {
   clock_gettime(CLOCK_REALTIME, &real);
   struct tm local {};
   localtime_r(&real.tv_sec, &local);
-  start_local_ns_ =
-      ((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) *
-          1'000'000'000 +
-      real.tv_nsec;
-  start_mono_ns_ = monotonic_ns();
+  day_clock_.start(((static_cast<int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) *
+                           1'000'000'000 +
+                       real.tv_nsec,
+                   monotonic_ns());
 }
 
 void TerminalPlatform::take_terminal(bool enter_screen) {
@@ -164,10 +163,7 @@ void TerminalPlatform::tell_device_faults() {
 
 void TerminalPlatform::prepare_exit_text() { set_exit_text(ports_.exit_text(program_)); }
 
-uint32_t TerminalPlatform::time_of_day() {
-  int64_t ns = start_local_ns_ + (monotonic_ns() - start_mono_ns_);
-  return static_cast<uint32_t>((ns / NS_PER_HUNDREDTH) % HUNDREDTHS_PER_DAY);
-}
+uint32_t TerminalPlatform::time_of_day() { return day_clock_.hundredths(monotonic_ns()); }
 
 // Queued with the drawing and sent by the next present(), which comes before
 // every wait, for a key or for a device: a bell rung during a printout sounds

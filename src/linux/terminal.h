@@ -15,6 +15,7 @@
 #include "linux/device_ports.h"
 #include "linux/terminal_io.h"
 #include "linux/terminfo.h"
+#include "platform/day_clock.h"
 #include "platform/platform.h"
 #include "screen/bell_gate.h"
 #include "screen/draw.h"
@@ -166,9 +167,7 @@ class TerminalPlatform : public Platform, private DeviceWait {
 
   BellGate bell_gate_;  // which bells sound, as the keys came
 
-  // time_of_day: the local time at start-up carried on by the monotonic clock.
-  int64_t start_local_ns_ = 0;  // since local midnight
-  int64_t start_mono_ns_ = 0;
+  DayClock day_clock_;  // the local time at start-up carried on by the monotonic clock
 
   DevicePorts ports_;  // LPT1 and COM1, and why they failed, told after the run
   std::string program_ = "tutor";

@@ -73,9 +73,7 @@ void TerminalPlatform::wait_for_key(uint32_t hundredths) {
   // Until the time of day has moved on by `hundredths`, so that a caller that
   // measures with it always sees its wait end.
   int64_t now = monotonic_ns();
-  int64_t since_midnight = start_local_ns_ + (now - start_mono_ns_);
-  int64_t target = (since_midnight / NS_PER_HUNDREDTH + hundredths) * NS_PER_HUNDREDTH;
-  int64_t deadline = now + (target - since_midnight);
+  int64_t deadline = day_clock_.after(now, hundredths);
   for (;;) {
     present();
     if (!active_ || !keys_.empty()) return;

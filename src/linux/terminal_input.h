@@ -8,8 +8,6 @@
 
 namespace tutor {
 
-constexpr int64_t NS_PER_HUNDREDTH = 10'000'000;
-
 // Nanoseconds of the monotonic clock.
 int64_t monotonic_ns();
 

@@ -7,8 +7,6 @@
 
 #include <emscripten.h>
 
-#include <cmath>
-
 #include "screen/key_intake.h"
 #include "screen/setup.h"
 
@@ -71,8 +69,7 @@ WebPlatform::WebPlatform() : caps_(xterm_caps()) {
 }
 
 void WebPlatform::start() {
-  start_local_ms_ = page_local_ms_since_midnight();
-  start_clock_ms_ = page_clock_ms();
+  day_clock_.start(static_cast<int64_t>(page_local_ms_since_midnight() * 1e6), clock_ns());
   out_ += caps_[Cap::smcup];
   out_ += caps_[Cap::smkx];
   flush_output();
@@ -134,26 +131,18 @@ uint8_t WebPlatform::read_key_byte() {
 }
 
 void WebPlatform::wait_for_key(uint32_t hundredths) {
-  // Until the time of day has moved on by `hundredths`, so that a caller
-  // that measures with it always sees its wait end.
-  double now = page_clock_ms();
-  double since_midnight = start_local_ms_ + (now - start_clock_ms_);
-  double target = (std::floor(since_midnight / 10) + hundredths) * 10;
-  double deadline = now + (target - since_midnight);
+  int64_t deadline = day_clock_.after(clock_ns(), hundredths);
   for (;;) {
     present();
     take_in_keys();
     if (!keys_.empty()) return;
-    now = page_clock_ms();
+    int64_t now = clock_ns();
     if (now >= deadline) return;
-    wait_input(deadline - now);
+    wait_input(static_cast<double>(deadline - now) / 1e6);
   }
 }
 
-uint32_t WebPlatform::time_of_day() {
-  double ms = start_local_ms_ + (page_clock_ms() - start_clock_ms_);
-  return static_cast<uint32_t>(static_cast<int64_t>(ms / 10) % HUNDREDTHS_PER_DAY);
-}
+uint32_t WebPlatform::time_of_day() { return day_clock_.hundredths(clock_ns()); }
 
 // Sent with the next drawing, as the terminal does, so that it sounds while
 // the screen it belongs to shows.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/day_clock.h"
 #include "platform/plain_text.h"
 #include "platform/platform.h"
 #include "screen/bell_gate.h"
@@ -80,8 +81,7 @@ class WebPlatform : public Platform {
   HeldKeys keys_;
   TerminalKeys key_bytes_;
   BellGate bell_gate_;               // which bells sound, as the keys came
-  double start_local_ms_ = 0;        // since local midnight, at the start
-  double start_clock_ms_ = 0;        // the page's clock then
+  DayClock day_clock_;               // the local time at the start carried on by the page's clock
   PlainText printout_;               // the printout as the page prints it
   std::vector<uint8_t> serial_out_;  // handed over since the last drain
   long serial_bits_per_byte_ = 10;
