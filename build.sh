@@ -21,7 +21,7 @@ case "$what" in
   web|web-test)
     # The packed tutorial is made by a native tutor-pack; node and npm
     # already on the PATH are used as they are.
-    packages="$play_packages libcups2-dev"
+    packages=$play_packages
     command -v emcc >/dev/null 2>&1 || packages="$packages emscripten"
     command -v npm >/dev/null 2>&1 || packages="$packages npm"
     if [ "$what" = web-test ]; then
