@@ -80,19 +80,21 @@ double percentile_latency(const std::vector<Change>& v, double p) {
   return l[static_cast<size_t>(std::lround(p * static_cast<double>(l.size() - 1)))];
 }
 
+// Times in milliseconds as the median with the first and third quartiles in brackets.
+std::string quartiles(const std::vector<double>& v) {
+  std::vector<double> sorted = v;
+  std::sort(sorted.begin(), sorted.end());
+  auto at = [&](double p) {
+    return sorted[static_cast<size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)))];
+  };
+  return fmt("%.2f", median(v)) + " ms (" + fmt("%.2f", at(0.25)) + " to " + fmt("%.2f", at(0.75)) +
+         ")";
+}
+
 // The sections of what every start costs: the libraries, the start-up, the
 // peak memory and the memory of many copies.
 void write_footprint(std::ostream& o, const Memory& m, const Startup& up, const Footprint& fp,
                      Report& r) {
-  auto quartiles = [&](const std::vector<double>& v) {
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double p) {
-      return sorted[static_cast<size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)))];
-    };
-    return fmt("%.2f", median(v)) + " ms (" + fmt("%.2f", at(0.25)) + " to " +
-           fmt("%.2f", at(0.75)) + ")";
-  };
   o << "\n## Libraries loaded at every start\n\n";
   o << "`ldd` of each program (the vDSO left out). The tutor reaches the print spooler through "
        "the system's `lp`, a process of its own, and links no print library.\n\n";
@@ -223,15 +225,6 @@ void write_results(const std::string& path, const Figures& t, const Figures& l, 
   latency_row("a page turn", t.page_turns, l.page_turns, c.page_turns);
   latency_row("a one-line scroll down", t.scroll_down, l.scroll_down, c.scroll_down);
   latency_row("a one-line scroll up", t.scroll_up, l.scroll_up, c.scroll_up);
-  auto quartiles = [&](const std::vector<double>& v) {
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double p) {
-      return sorted[static_cast<size_t>(std::lround(p * static_cast<double>(sorted.size() - 1)))];
-    };
-    return fmt("%.2f", median(v)) + " ms (" + fmt("%.2f", at(0.25)) + " to " +
-           fmt("%.2f", at(0.75)) + ")";
-  };
   o << "\nWithout the quiet before each key, one byte written to a pseudo-terminal and sent "
        "straight back by a process in raw mode reads back after "
     << quartiles(up.round_trip_ms) << ", the median of " << up.round_trip_ms.size()
