@@ -239,17 +239,7 @@ TEST(SpoolerDestination, LpdestNamesTheQueue) {
 // The printer's fault rows with the reason on the row above them, any key
 // back to the page; after the run the reason once on standard error.
 void expect_fault_with_reason(PtySession& s, const std::string& reason) {
-  s.send("p");
-  ASSERT_TEXT(s, "Print page?");
-  s.send("y");
-  ASSERT_TEXT(s, ">>> Error in printing <<<");
-  EXPECT_EQ(s.find(">>> Error in printing <<<"), std::make_pair(23, 27));
-  EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
-  std::string row = s.row(22);
-  EXPECT_EQ(row, " " + (reason.size() > 78 ? reason.substr(0, 75) + "..." : reason)) << s.dump();
-  s.send("x");
-  ASSERT_SCREEN(
-      s, !s.contains("Error in printing") && s.row(24).find("P: print") != std::string::npos);
+  print_with_fault(s, " " + (reason.size() > 78 ? reason.substr(0, 75) + "..." : reason));
 }
 
 // What the run wrote from "tutor: " on once the terminal was back (after it

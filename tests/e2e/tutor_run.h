@@ -119,15 +119,19 @@ inline void print_page(PtySession& s, const std::string& keys = "y") {
 }
 
 // P and Y on the page shown: the printer's fault rows where they stand, the
-// reason on the row above them, then any key back to the page.
-inline void print_with_fault(PtySession& s) {
+// reason on the row above them (that row exactly, where `reason_row` is
+// given), then any key back to the page.
+inline void print_with_fault(PtySession& s, const std::string& reason_row = "") {
   s.send("p");
   ASSERT_TEXT(s, "Print page?");
   s.send("y");
   ASSERT_TEXT(s, ">>> Error in printing <<<");
   EXPECT_EQ(s.find(">>> Error in printing <<<"), std::make_pair(23, 27));
   EXPECT_EQ(s.find("Press any key to resume tutorial"), std::make_pair(24, 24));
-  EXPECT_TRUE(s.row(22).starts_with(" printer")) << s.dump();
+  if (reason_row.empty())
+    EXPECT_TRUE(s.row(22).starts_with(" printer")) << s.dump();
+  else
+    EXPECT_EQ(s.row(22), reason_row) << s.dump();
   s.send("x");
   ASSERT_SCREEN(
       s, !s.contains("Error in printing") && s.row(24).find("P: print") != std::string::npos);
