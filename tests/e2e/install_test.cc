@@ -49,21 +49,27 @@ void expect_error_exit(PtySession& s, const std::string& said) {
   expect_terminal_restored(s);
 }
 
-TEST(Installed, PlaysItsTutorialFromAnUnrelatedFolder) {
-  Installed tutor;
-  TempDir elsewhere;
-  elsewhere.write("INTRO", "not the tutorial's");  // only LOGO.SCR makes a folder the tutorial's
-  PtySession s(tutor.started_in(elsewhere));
+// From the display question to the menu, the introduction's first page, the
+// menu again, and Q: the run ends with status 0.
+void plays_the_tutorials_intro(PtySession& s) {
   ASSERT_TEXT(s, "Press M");
   s.send("c ");
   ASSERT_TEXT(s, MENU_MARK);
-  s.send("1");  // the installed INTRO
+  s.send("1");
   ASSERT_SCREEN(s, s.row(24).find("Space: next page") != std::string::npos);
   EXPECT_FALSE(s.contains("Internal error")) << s.dump();
   s.send("r");
   ASSERT_TEXT(s, MENU_MARK);
   s.send("q");
   EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+}
+
+TEST(Installed, PlaysItsTutorialFromAnUnrelatedFolder) {
+  Installed tutor;
+  TempDir elsewhere;
+  elsewhere.write("INTRO", "not the tutorial's");  // only LOGO.SCR makes a folder the tutorial's
+  PtySession s(tutor.started_in(elsewhere));
+  ASSERT_NO_FATAL_FAILURE(plays_the_tutorials_intro(s));
 }
 
 TEST(Installed, AFolderWithItsOwnLogoPlaysItsOwnFiles) {
@@ -108,16 +114,7 @@ TEST_P(BuildsTutor, PlaysTheBuildsTutorialFromAFolderWithoutOne) {
   if (GetParam()) options.cwd = fs::path(TUTOR_BINARY).parent_path().parent_path().string();
   ASSERT_FALSE(fs::exists(fs::path(options.cwd) / "LOGO.SCR"));
   PtySession s(options);
-  ASSERT_TEXT(s, "Press M");
-  s.send("c ");
-  ASSERT_TEXT(s, MENU_MARK);
-  s.send("1");
-  ASSERT_SCREEN(s, s.row(24).find("Space: next page") != std::string::npos);
-  EXPECT_FALSE(s.contains("Internal error")) << s.dump();
-  s.send("r");
-  ASSERT_TEXT(s, MENU_MARK);
-  s.send("q");
-  EXPECT_TRUE(exited_with(s.wait_exit(), 0)) << s.dump();
+  ASSERT_NO_FATAL_FAILURE(plays_the_tutorials_intro(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Build, BuildsTutor, testing::Values(false, true),
