@@ -36,6 +36,15 @@ std::string quit_and_tell(PtySession& s) {
   return text == std::string::npos ? "" : out.substr(text);
 }
 
+// A device file the tutor made: 0644 less the umask.
+void expect_usual_mode(const std::string& path) {
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask) << path;
+}
+
 // TUTOR_LPT1 naming a file that is not there yet: made at the first
 // printout with the usual mode, later printouts appended.
 TEST(PrinterFile, IsMadeOnFirstUseAndAppended) {
@@ -49,11 +58,7 @@ TEST(PrinterFile, IsMadeOnFirstUseAndAppended) {
   EXPECT_TRUE(once.ends_with("\f\n")) << testing::PrintToString(once);
   ASSERT_NO_FATAL_FAILURE(print_page(s));
   EXPECT_EQ(read_file(printer), once + once);
-  mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(printer.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+  expect_usual_mode(printer);
   EXPECT_EQ(quit_and_tell(s), "");
 }
 
@@ -69,11 +74,7 @@ TEST(SerialFile, IsMadeOnFirstUse) {
   ASSERT_TEXT(s, "after transmit");
   EXPECT_FALSE(s.contains(DOWNLOAD_ERROR)) << s.dump();
   EXPECT_EQ(read_file(port), std::string("AB\0CD", 5));
-  mode_t mask = umask(0);
-  umask(mask);
-  struct stat st;
-  ASSERT_EQ(stat(port.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644 & ~mask);
+  expect_usual_mode(port);
   EXPECT_EQ(quit_and_tell(s), "");
 }
 
